@@ -1,0 +1,89 @@
+#pragma once
+// The memo file of each person: dataFolder + name + ".mem", a plain sequence of 300-byte
+// MemoRecords, appended to by any desk and read and changed by its owner's desk. Appends and
+// status changes take the file's lock ("<name>.mem.lock"); record numbers count from 1.
+
+#include "board/BoardState.h"
+#include "board/Cp932.h"
+#include "board/DeskPaths.h"
+#include "board/FileResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kz {
+
+// One memo: 300 bytes, little-endian int16s, blank-padded code page 932 text fields.
+struct MemoRecord {
+    static constexpr int kSize = 300;
+    // Offset and width of each text field.
+    static constexpr int kRecipientAt = 2, kRecipientWidth = 20;
+    static constexpr int kDateAt = 22, kDateWidth = 12;
+    static constexpr int kTimeAt = 34, kTimeWidth = 10;
+    static constexpr int kTakerAt = 44, kTakerWidth = 20;
+    static constexpr int kKindAt = 64, kContactAt = 66, kRequestAt = 68;
+    static constexpr int kCallerAt = 70, kCallerWidth = 30;
+    static constexpr int kMessageAt = 100, kMessageWidth = 200;
+
+    qint16 status = 0;  // 1 unread, 0 deleted
+    QString recipient;
+    QString dateText;
+    QString timeText;
+    QString taker;
+    qint16 kind = 0;    // 0 none, 1 電話, 2 来客, 3 他
+    qint16 contact = 0; // 0 none, 1 電話あり, 2 訪問あり
+    qint16 request = 0; // 0 none, 1 電話を下さい, 2 再度電話します, 3 再度訪問します
+    QString caller;
+    QString message;
+
+    // The record's 300 bytes: each text cut to its field (a double-byte character that does not
+    // fit whole becomes a blank) and filled with blanks. Fails when a text holds a character code
+    // page 932 cannot store; unencodable then names it.
+    cp932::EncodeResult toBytes() const;
+    // A record from 300 bytes; each text is the field's whole content, trailing blanks included.
+    static MemoRecord fromBytes(const char *data);
+};
+
+// Where a person's memo file lies, or why the name cannot be one (see unsafeNameReason).
+struct MemoPath {
+    QString path;
+    FileResult error; // ok when path is usable
+    bool ok() const { return error.ok; }
+};
+MemoPath memoFilePath(const BoardState &s, const DeskPaths &desk, const QString &name);
+
+// Sets hasUnread: true when the user's memo file holds a whole record with status 1. Creates the
+// file, empty, when it does not exist. Failures end it silently (hasUnread as reached).
+void countUnread(BoardState &s, const DeskPaths &desk);
+
+// Appends the record to the recipient's memo file, under its lock, at the record number taken
+// from the file's length (a partial record at the end is written over).
+FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString &recipient,
+                      const MemoRecord &record);
+
+struct FindResult {
+    enum class Outcome { Found, EndOfFile, Failed };
+    Outcome outcome = Outcome::Failed;
+    qint32 lastRead = 0; // the found record's number, or the last record read; 0 when none
+    MemoRecord record;   // when found
+};
+// The first whole record of the user's memo file with status 1 and a number above `after`.
+FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 after);
+
+// Marks record n of the user's memo file deleted (status 0), under the file's lock. A record past
+// the end of the file changes nothing and is reported.
+FileResult deleteMemo(const BoardState &s, const DeskPaths &desk, qint32 n);
+// Sets every whole record of the user's memo file to unread, under the file's lock.
+FileResult restoreAllMemos(const BoardState &s, const DeskPaths &desk);
+// Deletes the user's memo file.
+FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk);
+
+// The same on the process's record and desk.
+void countUnread();
+FileResult appendMemo(const QString &recipient, const MemoRecord &record);
+FindResult findNextUnread(qint32 after);
+FileResult deleteMemo(qint32 n);
+FileResult restoreAllMemos();
+FileResult deleteAllMemos();
+
+} // namespace kz

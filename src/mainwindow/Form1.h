@@ -1,0 +1,56 @@
+#pragma once
+// Form1 — the board window: the grid of names and destinations, its refresh every 3 seconds and
+// caption alternation every second, its menus, and the clicks and keys on the board.
+
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+
+#include <QMainWindow>
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class Form1 : public ui::Form<Form1, QMainWindow> {
+    Q_OBJECT
+public:
+    Form1(); // Load: the start-up sequence
+
+    // Timer1, the refresh. Other windows switch it off while they are open.
+    void setRefreshEnabled(bool on);
+    bool refreshEnabled() const;
+
+    // Lays the board out from BoardState (sizes the window, places labels and buttons).
+    void layoutBoard();
+    // Closes the destination edit box without storing.
+    void cancelEdit();
+    // Every name label of the board yellow again (memo mode ended).
+    void paintNamesYellow();
+    // Prints one line of text on the window at its text position (in its font and fore colour).
+    void printLine(const QString &text);
+
+    // A dragged label (a destination preset or a message source) dropped on a destination label:
+    // the cell under the cursor takes its text as the person's destination.
+    void dropOnDestination(QLabel *source);
+
+    // The board window's outer rectangle in screen twips (Left, Top, Width, Height).
+    QRectF outerTwips() const;
+
+    // The names editor's restart: unload the board and load it again at the given outer left/top
+    // (twips), which rebuilds the cells for the new list.
+    static void restartAt(double leftTwips, double topTwips);
+
+    // Show Form1: bring it to the front, or load it anew when it was unloaded.
+    static Form1 *showBoard();
+
+protected:
+    void onUnload() override;
+
+    // The rest of the window (controls, handlers) is private to the board window.
+private:
+    struct Impl;
+    Impl *d = nullptr;
+};
+
+// Switches the refresh of the loaded board window on or off (nothing when it is not loaded).
+void switchRefresh(bool on);
