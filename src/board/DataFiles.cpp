@@ -1,1 +1,371 @@
 #include "board/DataFiles.h"
+
+#include "board/LineFormat.h"
+#include "board/SharedFile.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace kz {
+
+namespace {
+
+const QString kPathFile = QStringLiteral("pathfile.dat");
+const QString kSettingsFile = QStringLiteral("parametr.dat");
+const QString kPlacesFile = QStringLiteral("place.dat");
+const QString kSourcesFile = QStringLiteral("denmoto.dat");
+const QString kPersonsFile = QStringLiteral("person.dat");
+
+// A person.dat that ends before its count may be half-written by another desk: read it again
+// this many times, this far apart, before the load counts as failed.
+constexpr int kShortReadRetries = 4;
+constexpr int kShortReadPauseMs = 100;
+
+FileResult readFault(const QString &path, const LineReader &reader)
+{
+    return FileResult::failure(path, reader.error(), reader.line());
+}
+
+FileResult unencodableFault(const QString &path, char32_t ch)
+{
+    return FileResult::failure(
+        path, QStringLiteral("%1 はこのファイルに保存できない文字です。何も書き込みませんでした").arg(cp932::describe(ch)));
+}
+
+// Writes a file's bytes, or says which character stopped it; nothing is written then.
+FileResult writeLines(const QString &path, const LineWriter &writer, bool encoded)
+{
+    if (!encoded) return unencodableFault(path, *writer.unencodable());
+    return replaceFileContent(path, writer.bytes());
+}
+
+qint16 writableCount(qint16 count)
+{
+    return qint16(std::clamp<int>(count, 0, kListCapacity));
+}
+
+// place.dat and denmoto.dat: a count line, then one text line per entry.
+FileResult loadList(const QString &path, qint16 &count, TextList &entries)
+{
+    QByteArray bytes;
+    bool exists = true;
+    FileResult read = readWholeFile(path, bytes, &exists);
+    if (!exists) {
+        count = 0;
+        return FileResult::success(path);
+    }
+    if (!read) {
+        count = 0;
+        return read;
+    }
+    LineReader reader(bytes);
+    qint16 stated = 0;
+    if (!reader.readInteger(stated)) {
+        count = 0;
+        return readFault(path, reader);
+    }
+    if (stated < 0) {
+        count = 0;
+        return FileResult::failure(path, QStringLiteral("件数 %1 が負の数です").arg(stated), 1);
+    }
+    const int wanted = std::min<int>(stated, kListCapacity);
+    count = 0;
+    for (int i = 0; i < wanted; ++i) {
+        if (!reader.readText(entries[i]))
+            return FileResult::failure(
+                path, QStringLiteral("%1 件のはずが %2 件で終わっています").arg(stated).arg(i), reader.line());
+        count = qint16(i + 1);
+    }
+    if (stated > kListCapacity)
+        return FileResult::failure(
+            path, QStringLiteral("件数 %1 が上限の %2 を超えています").arg(stated).arg(kListCapacity), 1);
+    return FileResult::success(path);
+}
+
+FileResult saveList(const QString &path, qint16 count, const TextList &entries)
+{
+    LineWriter writer;
+    const int n = writableCount(count);
+    writer.integer(n);
+    bool encoded = true;
+    for (int i = 0; i < n && encoded; ++i) encoded = writer.text(entries[i]);
+    return writeLines(path, writer, encoded);
+}
+
+// person.dat as read: the entries and, for each, its stored bytes, so that an entry this desk
+// did not change is written back exactly as another desk stored it.
+struct PersonFile {
+    bool countRead = false;
+    qint16 statedCount = 0;
+    QStringList names, places;
+    QList<QByteArray> nameBytes, placeBytes;
+    FileResult result;
+    bool endedEarly = false;
+
+    int count() const { return int(names.size()); }
+    int indexOf(const QString &name) const { return int(names.indexOf(name)); }
+};
+
+PersonFile parsePersons(const QString &path)
+{
+    PersonFile file;
+    QByteArray bytes;
+    file.result = readWholeFile(path, bytes);
+    if (!file.result) return file;
+    LineReader reader(bytes);
+    if (!reader.readInteger(file.statedCount)) {
+        file.result = readFault(path, reader);
+        return file;
+    }
+    file.countRead = true;
+    const int wanted = std::clamp<int>(file.statedCount, 0, kListCapacity);
+    for (int i = 0; i < wanted; ++i) {
+        QByteArray name, place;
+        if (!reader.readTextBytes(name) || !reader.readTextBytes(place)) {
+            file.endedEarly = true;
+            file.result = FileResult::failure(
+                path, QStringLiteral("%1 人分のはずが %2 人分で終わっています").arg(file.statedCount).arg(i),
+                reader.line());
+            return file;
+        }
+        file.nameBytes.append(name);
+        file.placeBytes.append(place);
+        file.names.append(cp932::decode(name));
+        file.places.append(cp932::decode(place));
+    }
+    if (file.statedCount > kListCapacity)
+        file.result = FileResult::failure(
+            path, QStringLiteral("人数 %1 が上限の %2 を超えています").arg(file.statedCount).arg(kListCapacity), 1);
+    else
+        file.result = FileResult::success(path);
+    return file;
+}
+
+// Reads person.dat, riding out a file that another desk is rewriting in place.
+PersonFile readPersons(const QString &path)
+{
+    PersonFile file = parsePersons(path);
+    for (int attempt = 0; attempt < kShortReadRetries && file.endedEarly; ++attempt) {
+        QThread::msleep(kShortReadPauseMs);
+        file = parsePersons(path);
+    }
+    return file;
+}
+
+// One entry of person.dat to write: the text, and the stored bytes when it is unchanged from
+// the file.
+struct PersonEntry {
+    QString name, place;
+    QByteArray nameBytes, placeBytes;
+    bool nameStored = false, placeStored = false;
+};
+
+QList<PersonEntry> entriesOf(const PersonFile &file)
+{
+    QList<PersonEntry> out;
+    for (int i = 0; i < file.count(); ++i)
+        out.append({file.names[i], file.places[i], file.nameBytes[i], file.placeBytes[i], true, true});
+    return out;
+}
+
+QList<PersonEntry> entriesOf(const BoardState &s)
+{
+    QList<PersonEntry> out;
+    for (int i = 0; i < writableCount(s.personCount); ++i) out.append({s.personNames[i], s.personPlaces[i], {}, {}, false, false});
+    return out;
+}
+
+void setPlace(PersonEntry &entry, const QString &place)
+{
+    if (entry.place == place) return;
+    entry.place = place;
+    entry.placeStored = false;
+}
+
+// The names editor's list, where every person whose destination another desk changed since the
+// editor opened keeps that desk's destination.
+QList<PersonEntry> mergeNames(const BoardState &s, const PersonFile &file, const PersonsChange &change)
+{
+    QList<PersonEntry> out = entriesOf(s);
+    for (PersonEntry &entry : out) {
+        const int inFile = file.indexOf(entry.name);
+        const int opened = int(change.openedNames.indexOf(entry.name));
+        if (inFile < 0 || opened < 0 || opened >= change.openedPlaces.size()) continue;
+        if (file.places[inFile] != change.openedPlaces[opened]) {
+            entry.place = file.places[inFile];
+            entry.placeBytes = file.placeBytes[inFile];
+            entry.placeStored = true;
+        }
+    }
+    return out;
+}
+
+FileResult writePersons(const QString &path, const QList<PersonEntry> &entries)
+{
+    LineWriter writer;
+    writer.integer(entries.size());
+    bool encoded = true;
+    for (const PersonEntry &e : entries) {
+        if (e.nameStored) writer.textBytes(e.nameBytes);
+        else encoded = encoded && writer.text(e.name);
+        if (e.placeStored) writer.textBytes(e.placeBytes);
+        else encoded = encoded && writer.text(e.place);
+        if (!encoded) break;
+    }
+    return writeLines(path, writer, encoded);
+}
+
+} // namespace
+
+FileResult loadDataFolder(BoardState &s, const DeskPaths &desk)
+{
+    const QString path = desk.localFile(kPathFile);
+    QByteArray bytes;
+    bool exists = true;
+    FileResult read = readWholeFile(path, bytes, &exists);
+    if (!exists) return FileResult::success(path);
+    if (!read) return read;
+    LineReader reader(bytes);
+    QString folder;
+    if (reader.readText(folder)) s.dataFolder = folder;
+    return FileResult::success(path);
+}
+
+FileResult saveDataFolder(const BoardState &s, const DeskPaths &desk)
+{
+    LineWriter writer;
+    const bool encoded = writer.text(s.dataFolder);
+    return writeLines(desk.localFile(kPathFile), writer, encoded);
+}
+
+FileResult loadSettings(BoardState &s, const DeskPaths &desk)
+{
+    const QString path = desk.localFile(kSettingsFile);
+    BoardState defaults;
+    defaults.boardColumns = 10;
+    defaults.paletteRows = 5;
+    defaults.cellWidth = 1200;
+    defaults.cellHeight = 300;
+    defaults.labelFontSize = 10;
+    auto useDefaultsFrom = [&](int field) {
+        if (field <= 0) s.boardColumns = defaults.boardColumns;
+        if (field <= 1) s.paletteRows = defaults.paletteRows;
+        if (field <= 2) s.cellWidth = defaults.cellWidth;
+        if (field <= 3) s.cellHeight = defaults.cellHeight;
+        if (field <= 4) s.labelFontSize = defaults.labelFontSize;
+        if (field <= 5) s.userName.clear();
+    };
+
+    QByteArray bytes;
+    bool exists = true;
+    FileResult read = readWholeFile(path, bytes, &exists);
+    if (!read) {
+        useDefaultsFrom(0);
+        return exists ? read : FileResult::success(path);
+    }
+    LineReader reader(bytes);
+    int field = 0;
+    const bool complete = reader.readNumber(s.boardColumns) && ++field && reader.readInteger(s.paletteRows) && ++field
+        && reader.readNumber(s.cellWidth) && ++field && reader.readInteger(s.cellHeight) && ++field
+        && reader.readInteger(s.labelFontSize) && ++field && reader.readText(s.userName);
+    if (complete) return FileResult::success(path);
+    useDefaultsFrom(field);
+    return readFault(path, reader);
+}
+
+FileResult saveSettings(const BoardState &s, const DeskPaths &desk)
+{
+    LineWriter writer;
+    writer.number(s.boardColumns);
+    writer.integer(s.paletteRows);
+    writer.number(s.cellWidth);
+    writer.integer(s.cellHeight);
+    writer.integer(s.labelFontSize);
+    const bool encoded = writer.text(s.userName);
+    return writeLines(desk.localFile(kSettingsFile), writer, encoded);
+}
+
+FileResult loadPlaces(BoardState &s, const DeskPaths &desk)
+{
+    return loadList(desk.localFile(kPlacesFile), s.placeCount, s.placeNames);
+}
+
+FileResult savePlaces(const BoardState &s, const DeskPaths &desk)
+{
+    return saveList(desk.localFile(kPlacesFile), s.placeCount, s.placeNames);
+}
+
+FileResult loadSources(BoardState &s, const DeskPaths &desk)
+{
+    return loadList(desk.localFile(kSourcesFile), s.sourceCount, s.sourceNames);
+}
+
+FileResult saveSources(const BoardState &s, const DeskPaths &desk)
+{
+    return saveList(desk.localFile(kSourcesFile), s.sourceCount, s.sourceNames);
+}
+
+FileResult loadPersons(BoardState &s, const DeskPaths &desk)
+{
+    const PersonFile file = readPersons(desk.sharedFile(s.dataFolder, kPersonsFile));
+    if (file.countRead) {
+        // A count of 0 or below loads no persons; one above the list's capacity keeps what fits.
+        s.personCount = qint16(std::clamp<int>(file.statedCount, 0, kListCapacity));
+        for (int i = 0; i < file.count(); ++i) {
+            s.personNames[i] = file.names[i];
+            s.personPlaces[i] = file.places[i];
+        }
+    }
+    s.personFileMissing = file.result ? 0 : 1;
+    return file.result;
+}
+
+FileResult savePersons(const BoardState &s, const DeskPaths &desk, const PersonsChange &change)
+{
+    const QString path = desk.sharedFile(s.dataFolder, kPersonsFile);
+    if (change.kind == PersonsChange::Kind::Place && (change.index < 0 || change.index >= writableCount(s.personCount)))
+        return FileResult::failure(path, QStringLiteral("%1 番目の人はいません").arg(change.index + 1));
+
+    SharedFileLock lock(path);
+    if (!lock.locked()) return lock.result();
+
+    // Apply this desk's change to the file as it is now; a file that is missing or cannot be
+    // read gets this desk's whole list.
+    const PersonFile file = readPersons(path);
+    QList<PersonEntry> entries;
+    if (change.kind == PersonsChange::Kind::Whole || !file.result) {
+        entries = entriesOf(s);
+    } else if (change.kind == PersonsChange::Kind::Names) {
+        entries = mergeNames(s, file, change);
+    } else {
+        entries = entriesOf(file);
+        const QString &name = s.personNames[change.index];
+        int at = change.index;
+        if (at >= file.count() || file.names[at] != name) at = file.indexOf(name);
+        if (at < 0)
+            return FileResult::failure(
+                path, QStringLiteral("「%1」さんはほかの席で名簿から外されたため、行き先を保存できませんでした").arg(name));
+        setPlace(entries[at], s.personPlaces[change.index]);
+    }
+    return writePersons(path, entries);
+}
+
+const DeskPaths &processDesk()
+{
+    static const DeskPaths desk = DeskPaths::process();
+    return desk;
+}
+
+FileResult loadDataFolder() { return loadDataFolder(boardState(), processDesk()); }
+FileResult saveDataFolder() { return saveDataFolder(boardState(), processDesk()); }
+FileResult loadSettings() { return loadSettings(boardState(), processDesk()); }
+FileResult saveSettings() { return saveSettings(boardState(), processDesk()); }
+FileResult loadPlaces() { return loadPlaces(boardState(), processDesk()); }
+FileResult savePlaces() { return savePlaces(boardState(), processDesk()); }
+FileResult loadSources() { return loadSources(boardState(), processDesk()); }
+FileResult saveSources() { return saveSources(boardState(), processDesk()); }
+FileResult loadPersons() { return loadPersons(boardState(), processDesk()); }
+FileResult savePersons(const PersonsChange &change) { return savePersons(boardState(), processDesk(), change); }
+
+} // namespace kz

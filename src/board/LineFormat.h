@@ -22,6 +22,8 @@ public:
     // Text item: the text's code page 932 bytes, then CR LF. Returns false (and writes nothing)
     // when the text holds a character code page 932 cannot store; unencodable() names it.
     bool text(const QString &value);
+    // Text item from bytes already in code page 932 (a field read from the file unchanged).
+    void textBytes(const QByteArray &value);
 
     const QByteArray &bytes() const { return m_bytes; }
     std::optional<char32_t> unencodable() const { return m_unencodable; }
@@ -43,21 +45,30 @@ public:
     // Text field: leading blanks skipped; ends at comma, CR, LF, CR LF or end of file; a field
     // opening with a double quote runs to the next double quote. Trailing blanks stay.
     bool readText(QString &out);
+    // The same field as its stored bytes, before decoding.
+    bool readTextBytes(QByteArray &out);
     // Number field: one decimal number, blanks after it skipped up to the delimiter; an empty
     // field is 0. Returns false also when the field is not a number (line() tells where).
     bool readNumber(double &out);
     // Integer field: a number field that must be a whole value within int16.
     bool readInteger(qint16 &out);
 
-    int line() const { return m_line; } // 1-based line of the field last read or attempted
+    int line() const { return m_fieldLine; } // 1-based line of the field last read or attempted
     bool atEnd() const;
     QString error() const { return m_error; } // why the last read failed, in Japanese
 
 private:
     QByteArray m_bytes;
     qsizetype m_pos = 0;
-    int m_line = 1;
+    int m_line = 1;      // line of the read position
+    int m_fieldLine = 1; // line on which the last field began
     QString m_error;
+
+    bool startField();
+    bool isDelimiter(qsizetype pos) const;
+    qsizetype stepFrom(qsizetype pos) const; // past one character, a double-byte pair whole
+    void skipToDelimiter();
+    void consumeDelimiter();
 };
 
 } // namespace kz

@@ -1,1 +1,246 @@
 #include "board/MemoFile.h"
+
+#include "board/DataFiles.h"
+#include "board/SharedFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <optional>
+
+namespace kz {
+
+namespace {
+
+void putInt16(char *at, qint16 value)
+{
+    qToLittleEndian<qint16>(value, at);
+}
+
+qint16 getInt16(const char *at)
+{
+    return qFromLittleEndian<qint16>(at);
+}
+
+const QByteArray kUnreadStatus("\x01\x00", 2);
+const QByteArray kDeletedStatus("\x00\x00", 2);
+
+// The memo file of a name, opened for reading and writing and created empty when missing.
+// A name that cannot be a file name and a path that is a symbolic link are refused.
+class OpenMemo {
+public:
+    OpenMemo(const BoardState &s, const DeskPaths &desk, const QString &name)
+    {
+        const MemoPath where = memoFilePath(s, desk, name);
+        path = where.path;
+        if (!where.ok()) {
+            result = where.error;
+            return;
+        }
+        if (QFileInfo(path).isSymLink()) {
+            result = FileResult::failure(path, QStringLiteral("シンボリックリンクの伝言ファイルは開きません"));
+            return;
+        }
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadWrite))
+            result = FileResult::failure(path, QStringLiteral("伝言ファイルを開けません（%1）").arg(file.errorString()));
+        else
+            result = FileResult::success(path);
+    }
+    bool ok() const { return result.ok; }
+    qint32 wholeRecords() const { return qint32(file.size() / MemoRecord::kSize); }
+    static qint64 offsetOf(qint32 n) { return qint64(n - 1) * MemoRecord::kSize; }
+
+    // Writes bytes at the start of record n; false (with the reason in result) when refused.
+    bool writeAt(qint32 n, const QByteArray &bytes)
+    {
+        if (file.seek(offsetOf(n)) && file.write(bytes) == bytes.size() && file.flush()) return true;
+        result = FileResult::failure(path, QStringLiteral("伝言ファイルに書き込めません（%1）").arg(file.errorString()));
+        return false;
+    }
+
+    QString path;
+    QFile file;
+    FileResult result;
+};
+
+// The same, for the operations that change a file: under the file's lock.
+struct LockedMemo {
+    LockedMemo(const BoardState &s, const DeskPaths &desk, const QString &name)
+    {
+        const MemoPath where = memoFilePath(s, desk, name);
+        if (!where.ok()) {
+            result = where.error;
+            return;
+        }
+        lock.emplace(where.path);
+        if (!lock->locked()) {
+            result = lock->result();
+            return;
+        }
+        memo.emplace(s, desk, name);
+        result = memo->result;
+    }
+    bool ok() const { return result.ok; }
+
+    std::optional<SharedFileLock> lock;
+    std::optional<OpenMemo> memo;
+    FileResult result;
+};
+
+// Sets the status of every record from `first` to `last` (whole records only).
+FileResult writeStatus(LockedMemo &locked, qint32 first, qint32 last, const QByteArray &status)
+{
+    for (qint32 n = first; n <= last; ++n)
+        if (!locked.memo->writeAt(n, status)) return locked.memo->result;
+    return FileResult::success(locked.memo->path);
+}
+
+} // namespace
+
+cp932::EncodeResult MemoRecord::toBytes() const
+{
+    cp932::EncodeResult out;
+    out.bytes = QByteArray(kSize, ' ');
+    char *data = out.bytes.data();
+    putInt16(data, status);
+    putInt16(data + kKindAt, kind);
+    putInt16(data + kContactAt, contact);
+    putInt16(data + kRequestAt, request);
+    const struct {
+        const QString &text;
+        int at, width;
+    } fields[] = {
+        {recipient, kRecipientAt, kRecipientWidth}, {dateText, kDateAt, kDateWidth},
+        {timeText, kTimeAt, kTimeWidth},            {taker, kTakerAt, kTakerWidth},
+        {caller, kCallerAt, kCallerWidth},          {message, kMessageAt, kMessageWidth},
+    };
+    for (const auto &f : fields) {
+        const cp932::EncodeResult field = cp932::encodeField(f.text, f.width);
+        if (!field.ok()) return field;
+        out.bytes.replace(f.at, f.width, field.bytes);
+    }
+    return out;
+}
+
+MemoRecord MemoRecord::fromBytes(const char *data)
+{
+    MemoRecord r;
+    r.status = getInt16(data);
+    r.recipient = cp932::decode(data + kRecipientAt, kRecipientWidth);
+    r.dateText = cp932::decode(data + kDateAt, kDateWidth);
+    r.timeText = cp932::decode(data + kTimeAt, kTimeWidth);
+    r.taker = cp932::decode(data + kTakerAt, kTakerWidth);
+    r.kind = getInt16(data + kKindAt);
+    r.contact = getInt16(data + kContactAt);
+    r.request = getInt16(data + kRequestAt);
+    r.caller = cp932::decode(data + kCallerAt, kCallerWidth);
+    r.message = cp932::decode(data + kMessageAt, kMessageWidth);
+    return r;
+}
+
+MemoPath memoFilePath(const BoardState &s, const DeskPaths &desk, const QString &name)
+{
+    const QString path = desk.sharedFile(s.dataFolder, name + QStringLiteral(".mem"));
+    const QString unsafe = unsafeNameReason(name);
+    if (!unsafe.isEmpty()) return {path, FileResult::failure(name, unsafe)};
+    return {path, FileResult::success(path)};
+}
+
+void countUnread(BoardState &s, const DeskPaths &desk)
+{
+    s.hasUnread = 0;
+    OpenMemo memo(s, desk, s.userName);
+    if (!memo.ok()) return;
+    const QByteArray bytes = memo.file.readAll();
+    for (qsizetype at = 0; at + MemoRecord::kSize <= bytes.size(); at += MemoRecord::kSize) {
+        if (getInt16(bytes.constData() + at) == 1) {
+            s.hasUnread = 1;
+            return;
+        }
+    }
+}
+
+FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString &recipient,
+                      const MemoRecord &record)
+{
+    const MemoPath where = memoFilePath(s, desk, recipient);
+    const cp932::EncodeResult bytes = record.toBytes();
+    if (!bytes.ok())
+        return FileResult::failure(
+            where.path, QStringLiteral("%1 は伝言に保存できない文字です。伝言は送られていません").arg(cp932::describe(*bytes.unencodable)));
+    LockedMemo locked(s, desk, recipient);
+    if (!locked.ok()) return locked.result;
+    // The number comes from the length under the lock, so two desks never take the same record;
+    // a partial record at the end is written over.
+    const qint32 n = locked.memo->wholeRecords() + 1;
+    if (!locked.memo->writeAt(n, bytes.bytes)) return locked.memo->result;
+    return FileResult::success(where.path);
+}
+
+FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 after)
+{
+    FindResult found;
+    OpenMemo memo(s, desk, s.userName);
+    if (!memo.ok()) return found;
+    const QByteArray bytes = memo.file.readAll();
+    if (memo.file.error() != QFileDevice::NoError) return found;
+    const qint32 count = qint32(bytes.size() / MemoRecord::kSize);
+    for (qint32 n = 1; n <= count; ++n) {
+        found.lastRead = n;
+        const char *data = bytes.constData() + OpenMemo::offsetOf(n);
+        if (getInt16(data) == 1 && n > after) {
+            found.outcome = FindResult::Outcome::Found;
+            found.record = MemoRecord::fromBytes(data);
+            return found;
+        }
+    }
+    found.outcome = FindResult::Outcome::EndOfFile;
+    return found;
+}
+
+FileResult deleteMemo(const BoardState &s, const DeskPaths &desk, qint32 n)
+{
+    LockedMemo locked(s, desk, s.userName);
+    if (!locked.ok()) return locked.result;
+    if (n < 1 || n > locked.memo->wholeRecords())
+        return FileResult::failure(locked.memo->path,
+                                   QStringLiteral("%1 件目の伝言はもうありません（ファイルが短くなっています）").arg(n));
+    return writeStatus(locked, n, n, kDeletedStatus);
+}
+
+FileResult restoreAllMemos(const BoardState &s, const DeskPaths &desk)
+{
+    LockedMemo locked(s, desk, s.userName);
+    if (!locked.ok()) return locked.result;
+    return writeStatus(locked, 1, locked.memo->wholeRecords(), kUnreadStatus);
+}
+
+FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk)
+{
+    const MemoPath where = memoFilePath(s, desk, s.userName);
+    if (!where.ok()) return where.error;
+    const QFileInfo info(where.path);
+    if (info.isSymLink())
+        return FileResult::failure(where.path, QStringLiteral("シンボリックリンクの伝言ファイルは削除しません"));
+    if (!info.exists()) return FileResult::failure(where.path, QStringLiteral("伝言ファイルはもうありません"));
+    SharedFileLock lock(where.path);
+    if (!lock.locked()) return lock.result();
+    QFile file(where.path);
+    if (!file.remove())
+        return FileResult::failure(where.path, QStringLiteral("伝言ファイルを削除できません（%1）").arg(file.errorString()));
+    return FileResult::success(where.path);
+}
+
+void countUnread() { countUnread(boardState(), processDesk()); }
+FileResult appendMemo(const QString &recipient, const MemoRecord &record)
+{
+    return appendMemo(boardState(), processDesk(), recipient, record);
+}
+FindResult findNextUnread(qint32 after) { return findNextUnread(boardState(), processDesk(), after); }
+FileResult deleteMemo(qint32 n) { return deleteMemo(boardState(), processDesk(), n); }
+FileResult restoreAllMemos() { return restoreAllMemos(boardState(), processDesk()); }
+FileResult deleteAllMemos() { return deleteAllMemos(boardState(), processDesk()); }
+
+} // namespace kz
