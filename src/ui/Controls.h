@@ -27,6 +27,8 @@ void setSingleBorder(QLabel *label, bool border);
 class LabelArray {
 public:
     LabelArray(QWidget *parent, const QString &objectName);
+    LabelArray(const LabelArray &) = delete;
+    LabelArray &operator=(const LabelArray &) = delete;
     QLabel *operator[](int i) const; // nullptr when element i is not loaded
     QLabel *load(int i);             // creates element i (if not there) and returns it
     void unload(int i);              // destroys element i (i > 0)
@@ -39,6 +41,7 @@ private:
     QWidget *m_parent;
     std::vector<QLabel *> m_items;
     std::function<void(int, Qt::MouseButton)> m_onPress;
+    QObject *m_filter = nullptr; // delivers presses of every element to m_onPress
     void hook(QLabel *label, int index);
 };
 

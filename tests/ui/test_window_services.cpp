@@ -1,0 +1,201 @@
+// The window services: twips and pixels, control arrays, the manual drag, message boxes and the
+// mouse cursor, driven through real widgets on the offscreen platform at 96 dpi.
+#include "ui/Controls.h"
+#include "ui/Cursor.h"
+#include "ui/Fonts.h"
+#include "ui/ManualDrag.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+static const bool kDpi96 = [] {
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    return true;
+}();
+
+class TestWindowServices : public QObject {
+    Q_OBJECT
+private slots:
+    void twipsAndPixels_data();
+    void twipsAndPixels();
+    void placeTwipsTilesTouchingControls();
+    void labelArrayCopiesElementZeroAndReportsIndex();
+    void dragDropsOnTargetUnderCursor();
+    void dragReleasedElsewhereDropsNothing();
+    void messageBoxKeepsTimersTicking();
+    void cursorIsReadAndSet();
+    void japaneseFacesResolveToInstalledFonts();
+};
+
+void TestWindowServices::twipsAndPixels_data()
+{
+    QTest::addColumn<double>("twips");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("one pixel") << 15.0 << 1;
+    QTest::newRow("a cell") << 1000.0 << 67;
+    QTest::newRow("half rounds to even, down") << 37.5 << 2;
+    QTest::newRow("half rounds to even, up") << 52.5 << 4;
+    QTest::newRow("negative") << -300.0 << -20;
+}
+
+void TestWindowServices::twipsAndPixels()
+{
+    QFETCH(double, twips);
+    QFETCH(int, pixels);
+    QCOMPARE(ui::twipsPerPixelX(), 15.0);
+    QCOMPARE(ui::twipsPerPixelY(), 15.0);
+    QCOMPARE(ui::pixelsX(twips), pixels);
+    QCOMPARE(ui::pixelsY(twips), pixels);
+    QCOMPARE(ui::twipsX(pixels), pixels * 15.0);
+}
+
+void TestWindowServices::placeTwipsTilesTouchingControls()
+{
+    QWidget window;
+    QLabel a(&window), b(&window);
+    ui::placeTwips(&a, 0, 0, 1000, 300);
+    ui::placeTwips(&b, 1000, 0, 1000, 300);
+    QCOMPARE(a.geometry().right() + 1, b.geometry().left());
+    QCOMPARE(a.width() + b.width(), ui::pixelsX(2000));
+    ui::placeTwips(&a, 0, 0, -500, 300); // a size the window refuses becomes empty
+    QCOMPARE(a.width(), 0);
+}
+
+void TestWindowServices::labelArrayCopiesElementZeroAndReportsIndex()
+{
+    QWidget window;
+    ui::LabelArray labels(&window, QStringLiteral("Label1"));
+    ui::setBackColor(labels[0], ui::rgb(255, 255, 0));
+    ui::setSingleBorder(labels[0], true);
+    labels[0]->setAlignment(Qt::AlignCenter);
+    QList<QPair<int, Qt::MouseButton>> presses;
+    labels.onMousePress([&](int i, Qt::MouseButton b) { presses.append({i, b}); });
+
+    QLabel *third = labels.load(3);
+    QCOMPARE(labels.size(), 4);
+    QVERIFY(!labels.exists(1));
+    QVERIFY(labels[1] == nullptr);
+    QCOMPARE(labels.load(3), third);
+    QCOMPARE(third->objectName(), QStringLiteral("Label1"));
+    QCOMPARE(third->property("index").toInt(), 3);
+    QVERIFY(third->isHidden());
+    QCOMPARE(third->palette().color(QPalette::Window), QColor(255, 255, 0));
+    QCOMPARE(third->frameStyle(), int(QFrame::Box | QFrame::Plain));
+    QCOMPARE(third->alignment(), Qt::AlignCenter);
+
+    window.show();
+    third->show();
+    QTest::mousePress(third, Qt::RightButton);
+    QTest::mousePress(labels[0], Qt::LeftButton);
+    QCOMPARE(presses, (QList<QPair<int, Qt::MouseButton>>{{3, Qt::RightButton}, {0, Qt::LeftButton}}));
+
+    labels.unload(3);
+    QCOMPARE(labels.size(), 1);
+    labels.unload(0); // element 0 belongs to the design and stays
+    QVERIFY(labels.exists(0));
+}
+
+namespace {
+
+// A palette window with one draggable label and a board window with a drop target beside it.
+struct DragScene {
+    QWidget palette, board;
+    QLabel *source = new QLabel(QStringLiteral("会議"), &palette);
+    QLabel *target = new QLabel(QStringLiteral("在席"), &board);
+    QLabel *other = new QLabel(QStringLiteral("山田"), &board);
+    QList<QLabel *> drops;
+
+    DragScene()
+    {
+        palette.setGeometry(0, 300, 100, 60);
+        source->setGeometry(5, 5, 80, 20);
+        board.setGeometry(0, 0, 200, 100);
+        target->setGeometry(10, 10, 80, 20);
+        other->setGeometry(100, 10, 80, 20);
+        ui::acceptDrops(target, [this](QLabel *s) { drops.append(s); });
+        board.show();
+        palette.show();
+    }
+    void press() { QTest::mousePress(source, Qt::LeftButton); ui::beginDrag(source); }
+    void releaseOver(QWidget *w)
+    {
+        QCursor::setPos(w->mapToGlobal(w->rect().center()));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
+    }
+};
+
+} // namespace
+
+void TestWindowServices::dragDropsOnTargetUnderCursor()
+{
+    DragScene scene;
+    scene.press();
+    QVERIFY(ui::dragging());
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    scene.releaseOver(scene.target);
+    QVERIFY(!ui::dragging());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(scene.drops, QList<QLabel *>{scene.source});
+    QCOMPARE(scene.drops.front()->text(), QStringLiteral("会議"));
+}
+
+void TestWindowServices::dragReleasedElsewhereDropsNothing()
+{
+    DragScene scene;
+    scene.press();
+    scene.releaseOver(scene.other);  // a label that takes no drops
+    scene.press();
+    scene.releaseOver(scene.source); // the palette itself
+    QVERIFY(scene.drops.isEmpty());
+    QVERIFY(!ui::dragging());
+}
+
+void TestWindowServices::messageBoxKeepsTimersTicking()
+{
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    QString title, text;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || ticks < 3) return;
+        title = box->windowTitle();
+        text = box->text();
+        box->reject();
+    });
+    closer.start(10);
+    const int result = ui::messageBox(QStringLiteral("一行目\r\n二行目"), ui::Buttons::OkCancel);
+    QCOMPARE(result, ui::kCancel);
+    QVERIFY(ticks >= 3);
+    QCOMPARE(title, QStringLiteral("風見盤"));
+    QCOMPARE(text, QStringLiteral("一行目\n二行目"));
+}
+
+void TestWindowServices::cursorIsReadAndSet()
+{
+    ui::setCursorPos(QPoint(80, 90));
+    QCOMPARE(ui::cursorPos(), QPoint(80, 90));
+}
+
+void TestWindowServices::japaneseFacesResolveToInstalledFonts()
+{
+    for (const QString &face : {ui::kGothic, ui::kPGothic, ui::kMincho}) {
+        const QFontInfo info(ui::font(face, 9.75, true));
+        const QString family = info.family();
+        QVERIFY2(family == face || family.contains(QStringLiteral("IPA"))
+                     || family.contains(QStringLiteral("Noto")),
+                 qPrintable(face + QStringLiteral(" → ") + family));
+        QVERIFY(info.bold());
+    }
+    QCOMPARE(ui::font(ui::kGothic, 0).pointSizeF(), 9.75);
+}
+
+QTEST_MAIN(TestWindowServices)
+#include "test_window_services.moc"
