@@ -1,0 +1,193 @@
+#include "ctl/Commands.h"
+
+#include "ctl/Console.h"
+
+#include "board/Cp932.h"
+#include "board/DataFiles.h"
+#include "board/MemoFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ctl {
+
+namespace {
+
+QString withoutTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+// The first character code page 932 cannot store, as a fault of the file it was meant for.
+std::optional<kz::FileResult> unstorable(const QString &path, const QString &what,
+                                         const QString &text)
+{
+    const kz::cp932::EncodeResult encoded = kz::cp932::encode(text);
+    if (encoded.ok())
+        return std::nullopt;
+    return kz::FileResult::failure(
+        path, QStringLiteral("%1に保存できない文字があります: %2")
+                  .arg(what, kz::cp932::describe(*encoded.unencodable)));
+}
+
+kz::FileResult loadPersonsOf(Desk &desk)
+{
+    return kz::loadPersons(desk.state, desk.paths);
+}
+
+QString notAPerson(const QString &name)
+{
+    return QStringLiteral("「%1」という人は名簿 (person.dat) にいません").arg(name);
+}
+
+} // namespace
+
+int findPerson(const kz::BoardState &s, const QString &name)
+{
+    for (int i = 0; i < s.personCount; ++i)
+        if (s.personNames[i] == name)
+            return i;
+    const QString trimmed = withoutTrailingBlanks(name);
+    for (int i = 0; i < s.personCount; ++i)
+        if (withoutTrailingBlanks(s.personNames[i]) == trimmed)
+            return i;
+    return -1;
+}
+
+QString printable(const QString &text)
+{
+    QString shown = withoutTrailingBlanks(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return shown;
+}
+
+int runPersons(Desk &desk)
+{
+    if (const kz::FileResult loaded = loadPersonsOf(desk); !loaded)
+        return fail(loaded);
+    for (int i = 0; i < desk.state.personCount; ++i)
+        printLine(QStringLiteral("%1\t%2\t%3")
+                      .arg(i)
+                      .arg(printable(desk.state.personNames[i]),
+                           printable(desk.state.personPlaces[i])));
+    return kExitOk;
+}
+
+int runSet(Desk &desk, const QString &name, const QString &destination)
+{
+    const QString personFile = desk.sharedFile(QStringLiteral("person.dat"));
+    // The board's edit box turns every comma into a full stop: a comma would split the line
+    // into two fields and shift every later person in person.dat.
+    QString place = destination;
+    place.replace(QLatin1Char(','), QLatin1Char('.'));
+    // A line break would do the same, and the board's one-line edit box cannot type one.
+    for (const QChar c : place)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return fail(kz::FileResult::failure(
+                personFile, QStringLiteral("行き先に改行や制御文字は使えません")));
+    if (const auto fault = unstorable(personFile, QStringLiteral("行き先"), place))
+        return fail(*fault);
+
+    if (const kz::FileResult loaded = loadPersonsOf(desk); !loaded)
+        return fail(loaded);
+    const int index = findPerson(desk.state, name);
+    if (index < 0)
+        return fail(kz::FileResult::failure(personFile, notAPerson(name)));
+    desk.state.personPlaces[size_t(index)] = place;
+    if (const kz::FileResult saved =
+            kz::savePersons(desk.state, desk.paths, kz::PersonsChange::place(index));
+        !saved)
+        return fail(saved);
+    return kExitOk;
+}
+
+int runMemoSend(Desk &desk, const MemoOptions &memo)
+{
+    // A name that cannot be a file name in the shared folder is refused before anything is read.
+    const kz::MemoPath target = kz::memoFilePath(desk.state, desk.paths, memo.to);
+    if (!target.ok())
+        return fail(target.error);
+
+    // The memo must reach someone who reads it: the recipient has to be on the board.
+    if (const kz::FileResult loaded = loadPersonsOf(desk); !loaded)
+        return fail(loaded);
+    const int index = findPerson(desk.state, memo.to);
+    if (index < 0)
+        return fail(kz::FileResult::failure(desk.sharedFile(QStringLiteral("person.dat")),
+                                            notAPerson(memo.to)));
+
+    kz::MemoRecord record;
+    record.status = 1;
+    // The name as the board shows it, so that the file is the one its owner's desk reads.
+    record.recipient = desk.state.personNames[size_t(index)];
+    const QDateTime now = QDateTime::currentDateTime();
+    record.dateText = now.toString(QStringLiteral("yyyy/MM/dd"));
+    record.timeText = now.toString(QStringLiteral("H:mm:ss"));
+    if (memo.taker) {
+        record.taker = *memo.taker;
+    } else {
+        kz::loadSettings(desk.state, desk.paths); // a missing parametr.dat leaves no taker
+        record.taker = desk.state.userName;
+    }
+    record.kind = memo.kind;
+    record.contact = memo.contact;
+    record.request = memo.request;
+    record.caller = memo.from;
+    record.message = memo.message;
+
+    const kz::MemoPath file = kz::memoFilePath(desk.state, desk.paths, record.recipient);
+    if (!file.ok())
+        return fail(file.error);
+    const std::pair<QString, QString> texts[] = {
+        {QStringLiteral("宛先"), record.recipient},
+        {QStringLiteral("受付者"), record.taker},
+        {QStringLiteral("相手"), record.caller},
+        {QStringLiteral("伝言"), record.message},
+    };
+    for (const auto &[what, text] : texts)
+        if (const auto fault = unstorable(file.path, what, text))
+            return fail(*fault);
+
+    if (const kz::FileResult appended =
+            kz::appendMemo(desk.state, desk.paths, record.recipient, record);
+        !appended)
+        return fail(appended);
+    return kExitOk;
+}
+
+int runMemoList(Desk &desk, const QString &name)
+{
+    const kz::MemoPath target = kz::memoFilePath(desk.state, desk.paths, name);
+    if (!target.ok())
+        return fail(target.error);
+    // Listing only reads: a person without a memo file has no memos, and none is created.
+    if (!QFileInfo::exists(target.path))
+        return kExitOk;
+    QFile file(target.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(kz::FileResult::failure(target.path,
+                                            QStringLiteral("開けません: %1").arg(file.errorString())));
+    const QByteArray bytes = file.readAll();
+    const qsizetype records = bytes.size() / kz::MemoRecord::kSize;
+    for (qsizetype n = 1; n <= records; ++n) {
+        const kz::MemoRecord r =
+            kz::MemoRecord::fromBytes(bytes.constData() + (n - 1) * kz::MemoRecord::kSize);
+        printLine(QStringList{QString::number(n), QString::number(r.status),
+                              printable(r.dateText), printable(r.timeText), printable(r.taker),
+                              QString::number(r.kind), QString::number(r.contact),
+                              QString::number(r.request), printable(r.caller),
+                              printable(r.message)}
+                      .join(QLatin1Char('\t')));
+    }
+    return kExitOk;
+}
+
+} // namespace ctl

@@ -1,0 +1,43 @@
+#pragma once
+// The commands of kazamiban-ctl that read and change a desk's shared files: the list of persons,
+// a person's destination, and the memo files. Each returns the process's exit code.
+
+#include "ctl/Desk.h"
+
+#include <QString>
+
+namespace ctl {
+
+// persons: one line per person, index TAB name TAB destination.
+int runPersons(Desk &desk);
+
+// set NAME DESTINATION: the person's destination, commas turned into full stops, written under
+// the shared-folder protocol so that other desks' changes stay.
+int runSet(Desk &desk, const QString &name, const QString &destination);
+
+// What memo send stores besides the status, date and time.
+struct MemoOptions {
+    QString to;
+    QString from;
+    std::optional<QString> taker; // the desk's userName when not given
+    qint16 kind = 0;
+    qint16 contact = 0;
+    qint16 request = 0;
+    QString message;
+};
+// memo send: appends an unread memo to the recipient's memo file.
+int runMemoSend(Desk &desk, const MemoOptions &memo);
+
+// memo list NAME: one line per whole record of the person's memo file. A missing file prints
+// nothing and is not created.
+int runMemoList(Desk &desk, const QString &name);
+
+// The index of the person with this name, or -1. A name matches exactly, or else with the blanks
+// at the end of both ignored (a hand-edited person.dat may keep them).
+int findPerson(const kz::BoardState &s, const QString &name);
+
+// A text as one printable field: trailing blanks removed, line breaks and other control
+// characters shown as blanks, so that one record stays one line of tab-separated fields.
+QString printable(const QString &text);
+
+} // namespace ctl

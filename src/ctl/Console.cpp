@@ -1,0 +1,45 @@
+#include "ctl/Console.h"
+#include "ctl/CtlArgs.h"
+
+#include <cstdio>
+
+namespace ctl {
+
+namespace {
+
+void write(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// A fault message stays on one line even when a file or person name holds a line break.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+void printLine(const QString &line)
+{
+    write(stdout, line + QLatin1Char('\n'));
+}
+
+int fail(const QString &message)
+{
+    write(stderr, QStringLiteral("kazamiban-ctl: ") + oneLine(message) + QLatin1Char('\n'));
+    return kExitFailed;
+}
+
+int usageError(const QString &message)
+{
+    write(stderr, QStringLiteral("kazamiban-ctl: ") + oneLine(message) + QLatin1String("\n\n")
+                      + usageText());
+    return kExitUsage;
+}
+
+} // namespace ctl

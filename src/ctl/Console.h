@@ -1,0 +1,23 @@
+#pragma once
+// What kazamiban-ctl prints: lines on standard output and one-line faults on standard error, both
+// in UTF-8 whatever the locale, so scripts and other systems read the same bytes everywhere.
+
+#include "board/FileResult.h"
+
+#include <QString>
+
+namespace ctl {
+
+// Exit codes of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+void printLine(const QString &line);
+// Prints "kazamiban-ctl: <message>" on standard error and returns kExitFailed.
+int fail(const QString &message);
+inline int fail(const kz::FileResult &result) { return fail(result.message()); }
+// Prints the fault and the usage text on standard error and returns kExitUsage.
+int usageError(const QString &message);
+
+} // namespace ctl

@@ -1,0 +1,251 @@
+#include "ctl/DeskCheck.h"
+
+#include "ctl/Commands.h"
+
+#include "board/Cp932.h"
+#include "board/DataFiles.h"
+#include "board/MemoFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace ctl {
+
+namespace {
+
+constexpr QChar kReplacement(0xFFFD);
+
+bool endsWithSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+QString Problem::text() const
+{
+    switch (where) {
+    case Where::Line: return QStringLiteral("%1 %2 行目: %3").arg(path).arg(at).arg(reason);
+    case Where::Record: return QStringLiteral("%1 %2 件目: %3").arg(path).arg(at).arg(reason);
+    case Where::File: break;
+    }
+    return QStringLiteral("%1: %2").arg(path, reason);
+}
+
+QList<QByteArray> splitLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines << bytes.mid(start);
+    return lines;
+}
+
+void DeskCheck::run()
+{
+    checkLocalFiles();
+    checkPersonFile();
+    checkUserName();
+    checkMemoFiles();
+}
+
+void DeskCheck::add(const QString &path, Problem::Where where, int at, const QString &reason)
+{
+    m_problems << Problem{QDir::toNativeSeparators(path), where, at, reason};
+}
+
+void DeskCheck::addLoadResult(const kz::FileResult &result)
+{
+    if (!result)
+        add(result.path, result.line > 0 ? Problem::Where::Line : Problem::Where::File,
+            result.line, result.reason);
+}
+
+bool DeskCheck::readExisting(const QString &path, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        add(path, Problem::Where::File, 0,
+            QStringLiteral("読めません: %1").arg(file.errorString()));
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+template <typename IsTextLine>
+void DeskCheck::checkLines(const QString &path, const QByteArray &bytes, IsTextLine isTextLine)
+{
+    const QList<QByteArray> lines = splitLines(bytes);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int line = int(i + 1);
+        const QString text = kz::cp932::decode(lines[i]);
+        if (text.contains(kReplacement))
+            add(path, Problem::Where::Line, line,
+                QStringLiteral("コードページ 932 の文字として読めないバイトがあります"));
+        if (!isTextLine(line))
+            continue;
+        if (text.contains(QLatin1Char(',')))
+            add(path, Problem::Where::Line, line,
+                QStringLiteral("カンマ (,) で二つの項目に分かれて読まれ、後の項目がずれます"));
+        if (text.trimmed().startsWith(QLatin1Char('"')))
+            add(path, Problem::Where::Line, line,
+                QStringLiteral("先頭の二重引用符 (\") のため、次の二重引用符までしか読まれません"));
+    }
+}
+
+void DeskCheck::checkLocalFiles()
+{
+    // A local file that does not exist is no fault: the board starts with its defaults.
+    struct LocalFile {
+        QString name;
+        bool (*isTextLine)(int);
+        kz::FileResult (*load)(kz::BoardState &, const kz::DeskPaths &);
+    };
+    const LocalFile files[] = {
+        {QStringLiteral("pathfile.dat"), [](int line) { return line == 1; }, &kz::loadDataFolder},
+        {QStringLiteral("parametr.dat"), [](int line) { return line == 6; }, &kz::loadSettings},
+        {QStringLiteral("place.dat"), [](int line) { return line >= 2; }, &kz::loadPlaces},
+        {QStringLiteral("denmoto.dat"), [](int line) { return line >= 2; }, &kz::loadSources},
+    };
+    for (const LocalFile &f : files) {
+        const QString path = m_desk.paths.localFile(f.name);
+        QByteArray bytes;
+        if (!QFileInfo::exists(path) || !readExisting(path, bytes))
+            continue;
+        checkLines(path, bytes, f.isTextLine);
+        addLoadResult(f.load(m_local, m_desk.paths));
+    }
+    // The board appends person.dat to the folder as it stands: without a separator at its end
+    // it looks for a file beside the folder instead of in it.
+    if (!m_local.dataFolder.isEmpty() && !endsWithSeparator(m_local.dataFolder))
+        add(m_desk.paths.localFile(QStringLiteral("pathfile.dat")), Problem::Where::Line, 1,
+            QStringLiteral("フォルダ「%1」の末尾に \\ がないため、person.dat が「%1person.dat」として探されます")
+                .arg(m_local.dataFolder));
+}
+
+void DeskCheck::checkPersonFile()
+{
+    const QString folder = m_desk.sharedFolder();
+    const QString path = m_desk.sharedFile(QStringLiteral("person.dat"));
+    if (!QFileInfo(folder).isDir()) {
+        add(folder, Problem::Where::File, 0, QStringLiteral("共有フォルダが見つかりません"));
+        return;
+    }
+    QByteArray bytes;
+    if (!QFileInfo::exists(path)) {
+        add(path, Problem::Where::File, 0, QStringLiteral("名簿のファイルがありません"));
+        return;
+    }
+    if (!readExisting(path, bytes))
+        return;
+    checkLines(path, bytes, [](int line) { return line >= 2; });
+    m_persons.dataFolder = m_desk.state.dataFolder;
+    const kz::FileResult loaded = kz::loadPersons(m_persons, m_desk.paths);
+    addLoadResult(loaded);
+    m_personsLoaded = loaded.ok;
+    if (!m_personsLoaded)
+        return;
+
+    QSet<QString> seen;
+    for (int i = 0; i < m_persons.personCount; ++i) {
+        const QString &name = m_persons.personNames[size_t(i)];
+        const int line = 2 + 2 * i;
+        if (const QString why = kz::unsafeNameReason(name); !why.isEmpty())
+            add(path, Problem::Where::Line, line, why);
+        if (seen.contains(name))
+            add(path, Problem::Where::Line, line,
+                QStringLiteral("「%1」が二人います: 伝言ファイルを共有し、後の人の行き先は変えられません")
+                    .arg(name));
+        seen.insert(name);
+    }
+}
+
+void DeskCheck::checkUserName()
+{
+    // The desk reads the memo file of its user's name: a name that is not on the board means
+    // the memos taken for this user are never shown.
+    const QString &name = m_local.userName;
+    if (name.isEmpty() || !m_personsLoaded)
+        return;
+    const QString path = m_desk.paths.localFile(QStringLiteral("parametr.dat"));
+    if (const QString why = kz::unsafeNameReason(name); !why.isEmpty())
+        add(path, Problem::Where::Line, 6, why);
+    else if (findPerson(m_persons, name) < 0)
+        add(path, Problem::Where::Line, 6,
+            QStringLiteral("あなたの名前「%1」が名簿 (person.dat) にありません").arg(name));
+}
+
+void DeskCheck::checkMemoFiles()
+{
+    const QDir folder(m_desk.sharedFolder());
+    if (!folder.exists())
+        return;
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.mem")},
+                                                     QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &info : files) {
+        const QString owner = info.fileName().chopped(4);
+        if (m_personsLoaded && findPerson(m_persons, owner) < 0)
+            add(info.filePath(), Problem::Where::File, 0,
+                QStringLiteral("「%1」という人は名簿にいないため、この伝言は誰にも表示されません")
+                    .arg(owner));
+        checkMemoFile(info.filePath());
+    }
+}
+
+void DeskCheck::checkMemoFile(const QString &path)
+{
+    QByteArray bytes;
+    if (!readExisting(path, bytes))
+        return;
+    if (bytes.size() % kz::MemoRecord::kSize != 0)
+        add(path, Problem::Where::File, 0,
+            QStringLiteral("長さ %1 バイトが 300 の倍数ではありません: 最後の %2 バイトは途中で切れた記録です")
+                .arg(bytes.size())
+                .arg(bytes.size() % kz::MemoRecord::kSize));
+    const qsizetype records = bytes.size() / kz::MemoRecord::kSize;
+    for (qsizetype n = 1; n <= records; ++n) {
+        const kz::MemoRecord r =
+            kz::MemoRecord::fromBytes(bytes.constData() + (n - 1) * kz::MemoRecord::kSize);
+        const auto fault = [&](const QString &reason) {
+            add(path, Problem::Where::Record, int(n), reason);
+        };
+        if (r.status != 0 && r.status != 1)
+            fault(QStringLiteral("状態 %1 は未読 (1) でも削除済み (0) でもありません").arg(r.status));
+        struct Code {
+            QString what;
+            qint16 value;
+            qint16 highest;
+        };
+        const Code codes[] = {{QStringLiteral("種別"), r.kind, 3},
+                              {QStringLiteral("連絡"), r.contact, 2},
+                              {QStringLiteral("用件"), r.request, 3}};
+        for (const Code &c : codes)
+            if (c.value < 0 || c.value > c.highest)
+                fault(QStringLiteral("%1の値 %2 が 0 から %3 の範囲にありません")
+                          .arg(c.what)
+                          .arg(c.value)
+                          .arg(c.highest));
+        const std::pair<QString, QString> texts[] = {
+            {QStringLiteral("宛先"), r.recipient}, {QStringLiteral("日付"), r.dateText},
+            {QStringLiteral("時刻"), r.timeText},  {QStringLiteral("受付者"), r.taker},
+            {QStringLiteral("相手"), r.caller},    {QStringLiteral("伝言"), r.message},
+        };
+        for (const auto &[what, text] : texts)
+            if (text.contains(kReplacement))
+                fault(QStringLiteral("%1欄にコードページ 932 の文字として読めないバイトがあります")
+                          .arg(what));
+    }
+}
+
+} // namespace ctl
