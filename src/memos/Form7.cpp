@@ -1,4 +1,404 @@
 #include "memos/Form7.h"
-// Placeholder until this window is built.
-Form7::Form7() {}
-void Form7::onUnload() {}
+
+#include "board/BoardState.h"
+#include "board/Cp932.h"
+#include "board/MemoFile.h"
+#include "mainwindow/Form1.h"
+#include "memos/Form9.h"
+#include "memos/MemoTextBox.h"
+#include "memos/ReadingMessages.h"
+#include "ui/Controls.h"
+#include "ui/Fonts.h"
+#include "ui/ManualDrag.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QColor kOrange = ui::rgb(255, 128, 0);
+const QColor kBorderYellow = ui::rgb(255, 255, 128);
+
+// The pad's printed lines drawn over the controls: the 5-pixel border, the underlines and the
+// box around the message. It lets every mouse event through to the controls below.
+class PadLines : public QWidget {
+public:
+    explicit PadLines(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("PadLines"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        // Border rectangle: left 0, top 0, 4215 x 5055 twips, 5 pixels wide, drawn inside.
+        const QRect border(0, 0, ui::pixelsX(Form7::kWidth), ui::pixelsY(5055));
+        const int w = 5;
+        p.fillRect(QRect(border.left(), border.top(), border.width(), w), kBorderYellow);
+        p.fillRect(QRect(border.left(), border.bottom() - w + 1, border.width(), w), kBorderYellow);
+        p.fillRect(QRect(border.left(), border.top(), w, border.height()), kBorderYellow);
+        p.fillRect(QRect(border.right() - w + 1, border.top(), w, border.height()), kBorderYellow);
+
+        p.setPen(QPen(Qt::black, 1));
+        auto line = [&](double x1, double y1, double x2, double y2) {
+            p.drawLine(ui::pixelsX(x1), ui::pixelsY(y1), ui::pixelsX(x2), ui::pixelsY(y2));
+        };
+        line(120, 480, 1680, 480);   // Line1: under the recipient
+        line(480, 1200, 3480, 1200); // Line3
+        line(240, 1920, 3600, 1920); // Line2: under the caller
+        // Shape1: the box around the message.
+        p.drawRect(QRect(ui::pixelsX(240), ui::pixelsY(3120), ui::pixelsX(3735) - 1,
+                         ui::pixelsY(1455) - 1));
+    }
+};
+
+void paintOrange(QWidget *w)
+{
+    ui::setBackColor(w, kOrange);
+    ui::setForeColor(w, Qt::black);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, double left, double top, double width,
+                  double height, const QString &caption, const QFont &font,
+                  Qt::Alignment align = Qt::AlignLeft)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(align | Qt::AlignTop);
+    label->setFont(font);
+    label->setText(caption);
+    paintOrange(label);
+    ui::placeTwips(label, left, top, width, height);
+    return label;
+}
+
+QWidget *makeFrame(QWidget *parent, const char *name, double left, double top, double width,
+                   double height)
+{
+    auto *frame = new QWidget(parent);
+    frame->setObjectName(QLatin1String(name));
+    paintOrange(frame);
+    ui::placeTwips(frame, left, top, width, height);
+    return frame;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, double left, double top,
+                        const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFont(ui::font(ui::kPGothic, 9));
+    // Enter on a focused button presses it, as on every button of the board.
+    button->setAutoDefault(true);
+    ui::placeTwips(button, left, top, 735, 270);
+    return button;
+}
+
+// The selected option's code in a group (its number within the group), 0 when none.
+int codeOf(const QButtonGroup *group)
+{
+    const int id = group->checkedId();
+    return id > 0 ? id : 0;
+}
+
+// Selects the option with the code, or leaves the group with nothing selected for code 0.
+void selectCode(QButtonGroup *group, int code)
+{
+    if (QAbstractButton *button = group->button(code)) {
+        button->setChecked(true);
+        return;
+    }
+    if (QAbstractButton *checked = group->checkedButton()) {
+        // An exclusive group refuses to empty itself; only the coupling may do that.
+        group->setExclusive(false);
+        checked->setChecked(false);
+        group->setExclusive(true);
+    }
+}
+
+} // namespace
+
+Form7::Form7()
+{
+    setObjectName(QStringLiteral("Form7"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setWindowTitle(ui::applicationTitle());
+    setFixedSize(ui::pixelsX(kWidth), ui::pixelsY(kHeight));
+    paintOrange(this);
+    buildControls();
+    setUpCompose();
+}
+
+void Form7::buildControls()
+{
+    Label1 = makeLabel(this, "Label1", 360, 120, 855, 255, {}, ui::font(ui::kGothic, 11.25, true),
+                       Qt::AlignHCenter);
+    makeLabel(this, "Label2", 1320, 120, 255, 255, QStringLiteral("殿"), ui::font(ui::kPGothic, 11.25));
+    Label3 = makeLabel(this, "Label3", 2520, 120, 855, 255, {}, ui::font(ui::kPGothic, 9));
+    Label4 = makeLabel(this, "Label4", 3360, 120, 735, 255, {}, ui::font(ui::kPGothic, 9));
+    makeLabel(this, "Label8", 2160, 480, 855, 255, QStringLiteral("取次者："), ui::font(ui::kGothic, 9.75));
+    Label9 = makeLabel(this, "Label9", 3120, 480, 975, 255, {}, ui::font(ui::kGothic, 9.75));
+
+    struct OptionDesign {
+        int number;
+        double left, top, width;
+        const char *caption;
+        const QString &face;
+    };
+    auto makeOptions = [this](QWidget *frame, QButtonGroup *group,
+                              std::initializer_list<OptionDesign> designs) {
+        group->setExclusive(true);
+        int code = 0; // an option's code is its place within its group, from 1
+        for (const OptionDesign &d : designs) {
+            auto *option = new QRadioButton(QString::fromUtf8(d.caption), frame);
+            option->setObjectName(QStringLiteral("Option%1").arg(d.number));
+            option->setFont(ui::font(d.face, 9));
+            paintOrange(option);
+            ui::placeTwips(option, d.left, d.top, d.width, 255);
+            group->addButton(option, ++code);
+            Option[d.number] = option;
+        }
+    };
+
+    kindGroup = new QButtonGroup(this);
+    contactGroup = new QButtonGroup(this);
+    requestGroup = new QButtonGroup(this);
+
+    QWidget *frame1 = makeFrame(this, "Frame1", 120, 720, 3735, 375);
+    makeOptions(frame1, kindGroup,
+                {{1, 0, 120, 735, "電話", ui::kPGothic},
+                 {2, 840, 120, 735, "来客", ui::kGothic},
+                 {3, 1680, 120, 735, "他", ui::kPGothic}});
+    makeLabel(frame1, "Label5", 2760, 120, 615, 255, QStringLiteral("メモ"), ui::font(ui::kGothic, 12, true));
+
+    makeLabel(this, "Label6", 240, 1320, 2415, 255, QStringLiteral("（会社名・所属・氏名）"),
+              ui::font(ui::kPGothic, 9));
+    Text1 = new MemoTextBox(this, Qt::AlignHCenter);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setFont(ui::font(ui::kGothic, 12, true));
+    paintOrange(Text1);
+    paintOrange(Text1->viewport());
+    ui::placeTwips(Text1, 360, 1560, 2775, 350);
+    makeLabel(this, "Label7", 3240, 1680, 375, 255, QStringLiteral("様"), ui::font(ui::kGothic, 11.25, true));
+
+    QWidget *frame2 = makeFrame(this, "Frame2", 240, 2040, 1095, 735);
+    makeOptions(frame2, contactGroup,
+                {{4, 0, 0, 1095, "電話あり", ui::kPGothic}, {5, 0, 480, 975, "訪問あり", ui::kPGothic}});
+    QWidget *frame3 = makeFrame(this, "Frame3", 1440, 2040, 1455, 735);
+    makeOptions(frame3, requestGroup,
+                {{6, 0, 0, 1335, "電話を下さい", ui::kPGothic},
+                 {7, 0, 240, 1575, "再度電話します", ui::kPGothic},
+                 {8, 0, 480, 1575, "再度訪問します", ui::kPGothic}});
+
+    Command3 = makeButton(this, "Command3", 3240, 2040, QStringLiteral("ﾘｽﾄ"));
+    makeLabel(this, "Label10", 3000, 2520, 1095, 255, QStringLiteral("との事です"),
+              ui::font(ui::kGothic, 9.75, true));
+    makeLabel(this, "Label11", 360, 2880, 2535, 255, QStringLiteral("（下記伝言有りました）"),
+              ui::font(ui::kGothic, 9));
+
+    Text2 = new MemoTextBox(this);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setFont(ui::font(ui::kGothic, 9));
+    Text2->setMaxLength(200);
+    paintOrange(Text2);
+    paintOrange(Text2->viewport());
+    ui::placeTwips(Text2, 360, 3240, 3495, 1215);
+
+    Command4 = makeButton(this, "Command4", 960, 4680, QStringLiteral("削除"));
+    Command1 = makeButton(this, "Command1", 2040, 4680, QStringLiteral("ｷｬﾝｾﾙ"));
+    Command2 = makeButton(this, "Command2", 3120, 4680, QStringLiteral("送信"));
+
+    // The printed lines lie over everything (a label touches the message box's top edge).
+    (new PadLines(this))->setGeometry(rect());
+
+    const QList<QWidget *> tabOrder{Command1,  Command2,  Option[1], Option[2], Option[3],
+                                    Option[4], Option[5], Option[6], Option[7], Option[8],
+                                    Text1,     Text2,     Command3,  Command4};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // A kind option chosen by the user presets the other groups, also when it was chosen already.
+    for (int code = 1; code <= 3; ++code) {
+        connect(Option[code], &QRadioButton::clicked, this, [this, code] { applyKindPresets(code); });
+    }
+    Text1->onEnter([this] { Text2->setFocus(); });
+    Text2->onEnter([this] {
+        // With the send button hidden (a memo being read) the cancel button takes the focus.
+        (Command2->isVisible() ? Command2 : Command1)->setFocus();
+    });
+    connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form7::Command4_Click);
+
+    // A message source dragged from its palette fills the caller box.
+    ui::acceptDrops(Text1, [this](QLabel *source) {
+        if (!Form9::loaded() || source->window() != Form9::loaded()) return;
+        Text1->setText(source->text());
+        Form9::unload();
+        kz::boardState().sourcePaletteOpen = 0;
+    });
+}
+
+// The load set-up: compose mode for the person of the board's selected cell, right under the
+// board, with the refresh off while the window is open.
+void Form7::setUpCompose()
+{
+    kz::BoardState &s = kz::boardState();
+    switchRefresh(false);
+    s.sourcePaletteOpen = 0;
+    if (Form1 *board = Form1::loaded()) {
+        const QRectF outer = board->outerTwips();
+        ui::moveOuterTwips(this, outer.left(), outer.top() + outer.height());
+    }
+    const bool named = s.selectedIndex >= 0 && s.selectedIndex < kz::kListCapacity;
+    Label1->setText(named ? s.personNames[s.selectedIndex] : QString());
+    const QDateTime now = QDateTime::currentDateTime();
+    Label3->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
+    Label4->setText(now.toString(QStringLiteral("H:mm:ss")));
+    Label9->setText(s.userName);
+    Command4->hide();
+    Command3->show();
+    Command1->show();
+    Command2->show();
+    ui::placeTwips(Command2, kWidth - 1000, kHeight - 400, 735, 270);
+    ui::placeTwips(Command1, kWidth - 1800, kHeight - 400, 735, 270);
+}
+
+void Form7::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_focusSet) {
+        m_focusSet = true;
+        Command1->setFocus();
+    }
+}
+
+// Presets the contact and request groups for a kind: a telephone call asks for a call back, a
+// visitor came in person, anything else leaves both open.
+void Form7::applyKindPresets(int code)
+{
+    static constexpr int kContact[] = {0, 1, 2, 0};
+    static constexpr int kRequest[] = {0, 1, 0, 0};
+    if (code < 1 || code > 3) return;
+    selectCode(contactGroup, kContact[code]);
+    selectCode(requestGroup, kRequest[code]);
+}
+
+void Form7::selectKind(int code)
+{
+    selectCode(kindGroup, code);
+    applyKindPresets(code);
+}
+
+void Form7::showMemo(const kz::MemoRecord &memo)
+{
+    Label1->setText(memo.recipient);
+    Label3->setText(memo.dateText);
+    Label4->setText(memo.timeText);
+    Label9->setText(memo.taker);
+    // A code outside a group's table selects nothing and leaves that group as it was. The kind
+    // comes first so that its presets never override a stored contact or request.
+    if (kindGroup->button(memo.kind)) selectKind(memo.kind);
+    if (contactGroup->button(memo.contact)) selectCode(contactGroup, memo.contact);
+    if (requestGroup->button(memo.request)) selectCode(requestGroup, memo.request);
+    Text1->setText(memo.caller);
+    Text2->setText(memo.message);
+    Command1->show();
+    Command4->show();
+    Command2->hide();
+    Command3->hide();
+    ui::placeTwips(Command4, 3200, 4650, 735, 270);
+    ui::placeTwips(Command1, 2380, 4650, 735, 270);
+}
+
+kz::MemoRecord Form7::composedMemo() const
+{
+    kz::MemoRecord memo;
+    memo.status = 1;
+    memo.recipient = Label1->text();
+    memo.dateText = Label3->text();
+    memo.timeText = Label4->text();
+    memo.taker = Label9->text();
+    memo.kind = qint16(codeOf(kindGroup));
+    memo.contact = qint16(codeOf(contactGroup));
+    memo.request = qint16(codeOf(requestGroup));
+    memo.caller = Text1->text();
+    memo.message = Text2->text();
+    return memo;
+}
+
+// 送信: the memo goes to the end of the recipient's memo file. When it cannot be stored the
+// window stays open with everything typed, and a box says why.
+void Form7::Command2_Click()
+{
+    const kz::MemoRecord memo = composedMemo();
+    const kz::cp932::EncodeResult bytes = memo.toBytes();
+    if (!bytes.ok()) {
+        showMemoFailure(QStringLiteral("伝言メモを送れません。"),
+                        QStringLiteral("伝言メモに使えない文字があります: %1")
+                            .arg(kz::cp932::describe(*bytes.unencodable)));
+        return;
+    }
+    const kz::FileResult stored = kz::appendMemo(Label1->text(), memo);
+    if (!stored) {
+        showMemoFailure(QStringLiteral("伝言メモを送れません。"), stored.message());
+        return;
+    }
+    close();
+    kz::boardState().memoMode = 0;
+    if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+}
+
+// ｷｬﾝｾﾙ: nothing is stored; a memo being read stays unread and the next search starts after it.
+void Form7::Command1_Click()
+{
+    kz::BoardState &s = kz::boardState();
+    close();
+    s.lastShownRecord = s.currentRecord;
+    s.memoMode = 0;
+    if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+}
+
+// ﾘｽﾄ: opens the message-source palette beside the window, or closes it.
+void Form7::Command3_Click()
+{
+    kz::BoardState &s = kz::boardState();
+    if (s.sourcePaletteOpen) {
+        Form9::unload();
+        s.sourcePaletteOpen = 0;
+    } else {
+        Form9::show();
+        s.sourcePaletteOpen = 1;
+    }
+}
+
+// 削除: the memo being read is marked deleted in the user's memo file.
+void Form7::Command4_Click()
+{
+    kz::BoardState &s = kz::boardState();
+    const kz::FileResult result = kz::deleteMemo(s.currentRecord);
+    close();
+    s.memoMode = 0;
+    if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+}
+
+void Form7::onUnload()
+{
+    kz::BoardState &s = kz::boardState();
+    if (s.sourcePaletteOpen) {
+        Form9::unload();
+        s.sourcePaletteOpen = 0;
+    }
+    switchRefresh(true);
+}

@@ -1,4 +1,68 @@
 #include "memos/Form9.h"
-// Placeholder until this window is built.
-Form9::Form9() {}
-void Form9::onUnload() {}
+
+#include "board/BoardState.h"
+#include "mainwindow/Form1.h"
+#include "memos/Form7.h"
+#include "ui/Controls.h"
+#include "ui/ManualDrag.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <algorithm>
+
+Form9::Form9()
+{
+    const kz::BoardState &s = kz::boardState();
+    setObjectName(QStringLiteral("Form9"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setWindowTitle(ui::applicationTitle());
+    ui::setBackColor(this, Qt::black);
+
+    Label1 = std::make_unique<ui::LabelArray>(this, QStringLiteral("Label1"));
+    QLabel *design = (*Label1)[0];
+    design->setTextFormat(Qt::PlainText);
+    ui::setSingleBorder(design, true);
+    ui::setBackColor(design, ui::rgb(192, 192, 255));
+    ui::setForeColor(design, Qt::black);
+    design->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont font = QApplication::font();
+    font.setPointSizeF(10);
+    design->setFont(font);
+    design->hide();
+    // Any mouse button on a source starts dragging it.
+    Label1->onMousePress([this](int index, Qt::MouseButton) {
+        kz::boardState().selectedIndex = qint16(index);
+        if (QLabel *label = (*Label1)[index]) ui::beginDrag(label);
+    });
+
+    switchRefresh(false);
+
+    const int count = std::clamp<int>(s.sourceCount, 0, kz::kListCapacity);
+    const double cellWidth = kz::usableCellWidth(s);
+    const qint64 cellHeight = kz::usableCellHeight(s);
+    setFixedSize(ui::pixelsX(3 * cellWidth + 200), ui::pixelsY(double(cellHeight * count + 100)));
+    // Against the memo window's right edge, level with its top.
+    if (Form7 *memo = Form7::loaded()) {
+        const QRectF outer = ui::outerTwips(memo);
+        ui::moveOuterTwips(this, outer.left() + outer.width(), outer.top());
+    }
+    for (int i = 0; i < count; ++i) {
+        QLabel *label = Label1->load(i);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(s.sourceNames[i]);
+        ui::placeTwips(label, 100, double(50 + cellHeight * i), 3 * cellWidth, double(cellHeight));
+        label->show();
+    }
+}
+
+Form9::~Form9() = default;
+
+void Form9::onUnload()
+{
+    // Closed by whatever means, the palette no longer counts as open.
+    kz::boardState().sourcePaletteOpen = 0;
+    switchRefresh(true);
+}

@@ -1,5 +1,53 @@
 #include "memos/ReadingMessages.h"
-// Placeholder until reading memos is built.
-void showNextUnread() {}
-void confirmRestoreAllMemos() {}
-void confirmDeleteAllMemos() {}
+
+#include "board/BoardState.h"
+#include "board/MemoFile.h"
+#include "mainwindow/Form1.h"
+#include "memos/Form7.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+
+void showNextUnread()
+{
+    kz::BoardState &s = kz::boardState();
+    const kz::FindResult found = kz::findNextUnread(s.lastShownRecord);
+    s.currentRecord = found.lastRead;
+    // A failed search shows nothing and keeps the reading where it was.
+    if (found.outcome == kz::FindResult::Outcome::Failed) return;
+    if (found.outcome == kz::FindResult::Outcome::Found) {
+        Form7::show()->showMemo(found.record);
+        return;
+    }
+    // Past the last unread memo: the bell character on the board, and the next press starts
+    // again from the first record.
+    if (Form1 *board = Form1::loaded()) board->printLine(QString(QChar(7)));
+    QApplication::beep();
+    s.lastShownRecord = 0;
+}
+
+void confirmRestoreAllMemos()
+{
+    if (ui::messageBox(QStringLiteral("伝言メモを復活します"), ui::Buttons::OkCancel,
+                       ui::applicationTitle()) != ui::kOk) {
+        return;
+    }
+    // A restore that fails part-way leaves the reading where it was.
+    if (kz::restoreAllMemos()) kz::boardState().lastShownRecord = 0;
+}
+
+void confirmDeleteAllMemos()
+{
+    if (ui::messageBox(QStringLiteral("伝言メモを削除します"), ui::Buttons::OkCancel,
+                       ui::applicationTitle()) != ui::kOk) {
+        return;
+    }
+    const kz::FileResult result = kz::deleteAllMemos();
+    kz::boardState().lastShownRecord = 0;
+    if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+}
+
+void showMemoFailure(const QString &what, const QString &why)
+{
+    ui::messageBox(what + QStringLiteral("\r\n") + why, ui::Buttons::Ok, QString(), ui::Icon::Warning);
+}
