@@ -1,4 +1,25 @@
 #include "settings/Form3.h"
-// Placeholder until this window is built.
-Form3::Form3() {}
-void Form3::onUnload() {}
+
+#include "board/DataFiles.h"
+#include "settings/EnteredText.h"
+
+Form3::Form3()
+{
+    settings::ListEditorKind kind;
+    kind.title = QStringLiteral("名前の編集");
+    kind.at = {{360, 120, 1815, 360}, {360, 600, 1935, 1140}, {360, 1800, 1935, 270},
+               {240, 2160}, {960, 2160}, {1680, 2160}, {2640, 2160}, {2400, 1560}};
+    kind.windowSize = {3500, 3000};
+    kind.addHidesWrite = false;
+    kind.count = &kz::BoardState::personCount;
+    kind.entries = &kz::BoardState::personNames;
+    kind.places = &kz::BoardState::personPlaces;
+    // person.dat is shared: what other desks changed while the editor was open survives its write.
+    kind.save = [](const QStringList &openedNames, const QStringList &openedPlaces) {
+        return kz::savePersons(kz::PersonsChange::names(openedNames, openedPlaces));
+    };
+    kind.restartsBoard = true;
+    kind.backShowsBoard = false;
+    kind.refusal = settings::nameRefusal;
+    open(kind);
+}

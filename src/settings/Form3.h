@@ -1,15 +1,11 @@
 #pragma once
-// Form3 — the names editor
+// Form3 — the names editor: the persons on the board (person.dat, shared by every desk).
 
+#include "settings/ListEditor.h"
 #include "ui/Forms.h"
 
-#include <QWidget>
-
-class Form3 : public ui::Form<Form3, QWidget> {
+class Form3 : public ui::Form<Form3, settings::ListEditor> {
     Q_OBJECT
 public:
     Form3(); // Load
-
-protected:
-    void onUnload() override;
 };

@@ -1,4 +1,71 @@
 #include "settings/Form4.h"
-// Placeholder until this window is built.
-Form4::Form4() {}
-void Form4::onUnload() {}
+
+#include "board/DataFiles.h"
+#include "mainwindow/Form1.h"
+#include "settings/DialogSupport.h"
+#include "settings/EnteredText.h"
+#include "ui/Fonts.h"
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+Form4::Form4()
+{
+    settings::setUpDialog(this, false);
+
+    Label1 = settings::titleLabel(this, QStringLiteral("Label1"),
+                                  QStringLiteral("データ保存先のパスを指定して下さい"), 12);
+    ui::placeTwips(Label1, 120, 120, 5055, 320);
+    Text1 = settings::textBox(this, QStringLiteral("Text1"));
+    Text1->setFont(ui::font(ui::kMincho, 9, true));
+    ui::placeTwips(Text1, 360, 840, 3735, 270);
+    Command1 = settings::button(this, QStringLiteral("Command1"), QStringLiteral("戻る"));
+    ui::placeTwips(Command1, 4440, 960, 735, 375);
+
+    settings::onEnter(Text1, [this] { Text1_Enter(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+
+    settings::openAtBoard(this, 5385, 1455, false);
+    Text1->setText(kz::boardState().dataFolder);
+}
+
+// The board's refresh, switched off while the folder is being chosen, runs again.
+void Form4::onUnload() { switchRefresh(true); }
+
+// Whenever the dialog becomes the active window the path box has the focus.
+bool Form4::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) Text1->setFocus();
+    return QWidget::event(e);
+}
+
+// Stores the folder as typed with a backslash at its end (an empty text stays empty, the working
+// directory), saves it and closes. A folder the file cannot carry back is refused as typed.
+void Form4::Text1_Enter()
+{
+    const QString typed = Text1->text();
+    if (const QString why = settings::folderRefusal(typed); !why.isEmpty()) {
+        settings::tellUser(this, why);
+        return;
+    }
+    kz::BoardState &s = kz::boardState();
+    const QString previous = s.dataFolder;
+    s.dataFolder = typed;
+    if (!s.dataFolder.isEmpty() && !s.dataFolder.endsWith(u'\\')) s.dataFolder += u'\\';
+    if (const kz::FileResult saved = kz::saveDataFolder(); !saved) {
+        s.dataFolder = previous; // the next refresh would read the old folder back anyway
+        settings::tellUser(this, saved.message());
+        return;
+    }
+    // A folder that failed to load before is tried again at the next refresh.
+    s.personFileMissing = 0;
+    close();
+}
+
+void Form4::Command1_Click()
+{
+    Form1::showBoard();
+    close();
+}

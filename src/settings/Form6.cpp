@@ -1,4 +1,160 @@
 #include "settings/Form6.h"
-// Placeholder until this window is built.
-Form6::Form6() {}
-void Form6::onUnload() {}
+
+#include "board/DataFiles.h"
+#include "board/LineFormat.h"
+#include "mainwindow/Form1.h"
+#include "settings/DialogSupport.h"
+#include "settings/EnteredText.h"
+#include "ui/Controls.h"
+#include "ui/Fonts.h"
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+// The five layout settings: which field each box edits and the values the board can use.
+enum class Kind { Number, Int16 };
+struct Setting {
+    const char16_t *caption;
+    Kind kind;
+    double kz::BoardState::*number; // Kind::Number
+    qint16 kz::BoardState::*int16;  // Kind::Int16
+};
+const std::array<Setting, 5> kSettings{{
+    {u"行き先案内板の横並び数", Kind::Number, &kz::BoardState::boardColumns, nullptr},
+    {u"行き先データの縦並び数", Kind::Int16, nullptr, &kz::BoardState::paletteRows},
+    {u"案内板の幅", Kind::Number, &kz::BoardState::cellWidth, nullptr},
+    {u"案内板の高さ", Kind::Int16, nullptr, &kz::BoardState::cellHeight},
+    {u"フォントのサイズ", Kind::Int16, nullptr, &kz::BoardState::labelFontSize},
+}};
+const QString kNameCaption = QStringLiteral("あなたの名前");
+
+// Tops of the labels and boxes, one line per setting and the name last.
+constexpr std::array<double, 6> kLineTop{720, 1080, 1560, 1920, 2280, 2760};
+
+// Columns are counted in whole cells (the board takes the nearest whole number), so a value that
+// rounds to 0 lays out nothing; the other settings must be above 0; the 16-bit fields end at 32767.
+bool usable(int i, double value)
+{
+    if (!std::isfinite(value)) return false;
+    if (i == 0) return settings::nearestInteger(value) >= 1 && settings::nearestInteger(value) <= 32767;
+    if (kSettings[i].kind == Kind::Int16) return value >= 1 && value <= 32767;
+    return value > 0;
+}
+
+} // namespace
+
+Form6::Form6()
+{
+    settings::setUpDialog(this, false);
+
+    Label[0] = settings::titleLabel(this, QStringLiteral("Label1"), QStringLiteral("オプション"), 14.25);
+    ui::placeTwips(Label[0], 240, 120, 2175, 360);
+    for (int i = 0; i < 6; ++i) {
+        const QString caption = i < 5 ? QString::fromUtf16(kSettings[i].caption) : kNameCaption;
+        QLabel *l = settings::label(this, QStringLiteral("Label%1").arg(i + 2), caption);
+        ui::setBackColor(l, ui::rgb(255, 224, 192));
+        ui::setSingleBorder(l, true);
+        l->setFont(ui::font(ui::kMincho, i < 4 ? 9.75 : 9));
+        ui::placeTwips(l, 480, kLineTop[i], 2535, 255);
+        Label[i + 1] = l;
+
+        QLineEdit *box = settings::textBox(this, QStringLiteral("Text%1").arg(i + 1));
+        box->setFont(ui::font(ui::kMincho, i < 5 ? 9.75 : 9));
+        box->setAlignment(i < 5 ? Qt::AlignRight : Qt::AlignCenter);
+        ui::placeTwips(box, 3360, kLineTop[i], 800, i < 5 ? 285 : 270);
+        settings::onEnter(box, [this, i] { Text_Enter(i); });
+        Text[i] = box;
+    }
+    Command2 = settings::button(this, QStringLiteral("Command2"), QStringLiteral("書込み"));
+    ui::placeTwips(Command2, 2040, 3240, 855, 375);
+    Command2->hide();
+    Command1 = settings::button(this, QStringLiteral("Command1"), QStringLiteral("戻る"));
+    ui::placeTwips(Command1, 3720, 3240, 615, 375);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+
+    // Tab visits the first four boxes, the back and write buttons, then the font size and name.
+    setTabOrder(Text[0], Text[1]);
+    setTabOrder(Text[1], Text[2]);
+    setTabOrder(Text[2], Text[3]);
+    setTabOrder(Text[3], Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Text[4]);
+    setTabOrder(Text[4], Text[5]);
+
+    settings::openAtBoard(this, 4600, 4100, false);
+    for (int i = 0; i < 6; ++i) fillBox(i);
+    Text[0]->setFocus();
+}
+
+void Form6::fillBox(int i)
+{
+    const kz::BoardState &s = kz::boardState();
+    if (i == 5) {
+        Text[i]->setText(s.userName);
+    } else if (kSettings[i].kind == Kind::Number) {
+        Text[i]->setText(kz::numberText(s.*kSettings[i].number));
+    } else {
+        Text[i]->setText(QString::number(s.*kSettings[i].int16));
+    }
+}
+
+void Form6::Text_Enter(int i)
+{
+    kz::BoardState &s = kz::boardState();
+    if (i == 5) {
+        const QString name = settings::storableText(Text[i]->text());
+        if (const QString why = settings::nameRefusal(name); !why.isEmpty()) {
+            settings::tellUser(this, why);
+            return;
+        }
+        s.userName = name;
+        Text[i]->setText(name);
+    } else {
+        double value = settings::leadingNumber(Text[i]->text());
+        if (kSettings[i].kind == Kind::Int16) value = settings::nearestInteger(value);
+        if (!usable(i, value)) {
+            const QString range = i == 2 ? QStringLiteral("0 より大きい数")
+                                         : QStringLiteral("1 から 32767 までの数");
+            settings::tellUser(this, QStringLiteral("「%1」には %2を入れて下さい。\r\n元の値のままにします。")
+                                         .arg(Label[i + 1]->text(), range));
+            fillBox(i);
+            Text[i]->selectAll();
+            Text[i]->setFocus();
+            return;
+        }
+        if (kSettings[i].kind == Kind::Int16)
+            s.*kSettings[i].int16 = qint16(value);
+        else
+            s.*kSettings[i].number = value;
+    }
+    Command2->show();
+    if (i < 5)
+        Text[i + 1]->setFocus();
+    else
+        Command2->setFocus();
+}
+
+// Write: all six values to parametr.dat, whether changed here or not; a failed write keeps the
+// dialog open so that nothing typed is lost.
+void Form6::Command2_Click()
+{
+    if (const kz::FileResult saved = kz::saveSettings(); !saved) {
+        settings::tellUser(this, saved.message());
+        return;
+    }
+    Form1::showBoard();
+    close();
+}
+
+void Form6::Command1_Click()
+{
+    Form1::showBoard();
+    close();
+}

@@ -1,0 +1,110 @@
+#include "settings/DialogSupport.h"
+
+#include "mainwindow/Form1.h"
+#include "ui/Controls.h"
+#include "ui/Fonts.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace settings {
+
+namespace {
+
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QLineEdit *box, std::function<void()> handler)
+        : QObject(box), m_handler(std::move(handler))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept(); // Enter belongs to the box, never to a shortcut of the window
+            return true;
+        }
+        m_handler();
+        return true;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+} // namespace
+
+void setUpDialog(QWidget *window, bool sizable)
+{
+    window->setWindowTitle(QStringLiteral("行き先案内板 ［ 風見盤 ］"));
+    ui::setBackColor(window, ui::rgb(0, 0, 128));
+    window->setFont(ui::font(ui::kPGothic, 9));
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (sizable)
+        flags |= Qt::WindowMinMaxButtonsHint;
+    else
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    window->setWindowFlags(flags);
+}
+
+void openAtBoard(QWidget *window, double widthTwips, double heightTwips, bool sizable)
+{
+    QPointF corner(0, 0);
+    if (const Form1 *board = Form1::loaded()) corner = board->outerTwips().topLeft();
+    ui::resizeOuterTwips(window, widthTwips, heightTwips);
+    ui::moveOuterTwips(window, corner.x(), corner.y());
+    if (!sizable) window->setFixedSize(window->size());
+}
+
+QLabel *titleLabel(QWidget *parent, const QString &objectName, const QString &caption, double points)
+{
+    QLabel *l = label(parent, objectName, caption);
+    ui::setBackColor(l, ui::rgb(255, 255, 192));
+    ui::setSingleBorder(l, true);
+    l->setFont(ui::font(ui::kMincho, points, true));
+    return l;
+}
+
+QLabel *label(QWidget *parent, const QString &objectName, const QString &caption)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(objectName);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QLineEdit *textBox(QWidget *parent, const QString &objectName)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(objectName);
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const QString &objectName, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(true); // Enter on a focused button presses it
+    return b;
+}
+
+void onEnter(QLineEdit *box, std::function<void()> handler) { new EnterFilter(box, std::move(handler)); }
+
+void tellUser(QWidget *window, const QString &text)
+{
+    ui::messageBox(text, ui::Buttons::Ok, QString(), ui::Icon::Warning, window);
+}
+
+} // namespace settings
