@@ -1,0 +1,517 @@
+// The five text files: bytes written, bytes read, malformed files, and person.dat shared by
+// several desks.
+#include "board/DataFiles.h"
+#include "board/LineFormat.h"
+#include "board/SharedFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace kz;
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(KAZAMIBAN_TEST_DATA "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray sjis(const QString &text)
+{
+    return cp932::encode(text).bytes;
+}
+
+// person.dat bytes for name/destination pairs.
+QByteArray personBytes(const QList<QPair<QString, QString>> &persons)
+{
+    QByteArray out = " " + QByteArray::number(persons.size()) + " \r\n";
+    for (const auto &[name, place] : persons) out += sjis(name) + "\r\n" + sjis(place) + "\r\n";
+    return out;
+}
+
+// One desk: its own record and working directory, sharing the folder `shared`.
+struct Desk {
+    BoardState state;
+    DeskPaths paths;
+    Desk(const QString &workDir, const QString &shared)
+    {
+        QDir().mkpath(workDir);
+        paths.workDir = workDir;
+        state.dataFolder = shared + QLatin1Char('/');
+    }
+    QString personFile() const { return paths.sharedFile(state.dataFolder, QStringLiteral("person.dat")); }
+    void setPersons(const QList<QPair<QString, QString>> &persons)
+    {
+        state.personCount = qint16(persons.size());
+        for (int i = 0; i < persons.size(); ++i) {
+            state.personNames[i] = persons[i].first;
+            state.personPlaces[i] = persons[i].second;
+        }
+    }
+};
+
+} // namespace
+
+class TestBoardFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void savesEachFileByteForByte();
+    void loadsEachFile();
+    void missingLocalFilesGiveDefaults();
+    void emptyAndBlankPersons();
+    void malformedSettings_data();
+    void malformedSettings();
+    void malformedLists_data();
+    void malformedLists();
+    void failedWritesAreReported();
+    void unstorableCharacterWritesNothing();
+    void twoDesksChangingDifferentPersonsBothSurvive();
+    void placeChangeFollowsReorderedNames();
+    void namesEditorKeepsOtherDesksChanges();
+    void placeOfRemovedPersonFails();
+    void untouchedEntriesKeepTheirBytes();
+    void missingPersonFileIsWrittenWhole();
+    void refusedReplaceOverwritesInPlace();
+    void symlinkedPersonFileRefused();
+    void busyLockFailsAfterBoundedWait();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_shared;
+    std::unique_ptr<Desk> m_desk;
+};
+
+void TestBoardFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_shared = m_dir->filePath(QStringLiteral("shared"));
+    QDir().mkpath(m_shared);
+    m_desk = std::make_unique<Desk>(m_dir->filePath(QStringLiteral("desk")), m_shared);
+}
+
+void TestBoardFiles::cleanup()
+{
+    setAtomicReplaceRefusedForTesting(false);
+}
+
+void TestBoardFiles::savesEachFileByteForByte()
+{
+    BoardState &s = m_desk->state;
+    const DeskPaths &d = m_desk->paths;
+    s.dataFolder = QStringLiteral("\\\\server\\share\\風見\\");
+    QVERIFY(saveDataFolder(s, d));
+    QCOMPARE(readBytes(d.localFile("pathfile.dat")), fixture("pathfile.dat"));
+
+    s.boardColumns = 12.5;
+    s.paletteRows = 4;
+    s.cellWidth = 1500;
+    s.cellHeight = -3;
+    s.labelFontSize = 11;
+    s.userName = QStringLiteral("山田太郎");
+    QVERIFY(saveSettings(s, d));
+    QCOMPARE(readBytes(d.localFile("parametr.dat")), fixture("parametr.dat"));
+
+    s.placeCount = 3;
+    s.placeNames[0] = QStringLiteral("会議室");
+    s.placeNames[1] = QStringLiteral("外出（直帰）");
+    s.placeNames[2] = QStringLiteral("表示");
+    s.placeNames[3] = QStringLiteral("never written");
+    QVERIFY(savePlaces(s, d));
+    QCOMPARE(readBytes(d.localFile("place.dat")), fixture("place.dat"));
+
+    s.sourceCount = 2;
+    s.sourceNames[0] = QStringLiteral("株式会社　風見");
+    s.sourceNames[1] = QStringLiteral("ｶｻﾞﾐ商事");
+    QVERIFY(saveSources(s, d));
+    QCOMPARE(readBytes(d.localFile("denmoto.dat")), fixture("denmoto.dat"));
+
+    s.dataFolder = m_shared + QLatin1Char('/');
+    m_desk->setPersons({{QStringLiteral("山田太郎"), QStringLiteral("会議室")}, {QStringLiteral("鈴木花子"), QString()}});
+    QVERIFY(savePersons(s, d, PersonsChange::whole()));
+    QCOMPARE(readBytes(m_shared + "/person.dat"), fixture("person.dat"));
+    QCOMPARE(QDir(m_shared).entryList(QDir::Files | QDir::Hidden), QStringList{"person.dat"});
+}
+
+void TestBoardFiles::loadsEachFile()
+{
+    const DeskPaths &d = m_desk->paths;
+    for (const char *name : {"pathfile.dat", "parametr.dat", "place.dat", "denmoto.dat"})
+        writeBytes(d.localFile(name), fixture(name));
+    writeBytes(m_shared + "/person.dat", fixture("person.dat"));
+
+    BoardState s;
+    QVERIFY(loadDataFolder(s, d));
+    QCOMPARE(s.dataFolder, QStringLiteral("\\\\server\\share\\風見\\"));
+    QVERIFY(loadSettings(s, d));
+    QCOMPARE(s.boardColumns, 12.5);
+    QCOMPARE(s.paletteRows, qint16(4));
+    QCOMPARE(s.cellWidth, 1500.0);
+    QCOMPARE(s.cellHeight, qint16(-3));
+    QCOMPARE(s.labelFontSize, qint16(11));
+    QCOMPARE(s.userName, QStringLiteral("山田太郎"));
+    QVERIFY(loadPlaces(s, d));
+    QCOMPARE(s.placeCount, qint16(3));
+    QCOMPARE(s.placeNames[2], QStringLiteral("表示"));
+    QVERIFY(loadSources(s, d));
+    QCOMPARE(s.sourceCount, qint16(2));
+    QCOMPARE(s.sourceNames[1], QStringLiteral("ｶｻﾞﾐ商事"));
+
+    s.dataFolder = m_shared + QLatin1Char('/');
+    s.personFileMissing = 1;
+    QVERIFY(loadPersons(s, d));
+    QCOMPARE(s.personFileMissing, qint16(0));
+    QCOMPARE(s.personCount, qint16(2));
+    QCOMPARE(s.personNames[1], QStringLiteral("鈴木花子"));
+    QCOMPARE(s.personPlaces[0], QStringLiteral("会議室"));
+    QCOMPARE(s.personPlaces[1], QString());
+
+    // A folder path holding a comma reads back only up to the comma.
+    writeBytes(d.localFile("pathfile.dat"), "C:\\a,b\\\r\n");
+    QVERIFY(loadDataFolder(s, d));
+    QCOMPARE(s.dataFolder, QStringLiteral("C:\\a"));
+}
+
+void TestBoardFiles::missingLocalFilesGiveDefaults()
+{
+    BoardState s;
+    s.dataFolder = QStringLiteral("kept\\");
+    s.placeCount = 4;
+    s.sourceCount = 2;
+    s.userName = QStringLiteral("old");
+    const DeskPaths &d = m_desk->paths;
+    QVERIFY(loadDataFolder(s, d));
+    QVERIFY(loadSettings(s, d));
+    QVERIFY(loadPlaces(s, d));
+    QVERIFY(loadSources(s, d));
+    QCOMPARE(s.dataFolder, QStringLiteral("kept\\"));
+    QCOMPARE(s.boardColumns, 10.0);
+    QCOMPARE(s.paletteRows, qint16(5));
+    QCOMPARE(s.cellWidth, 1200.0);
+    QCOMPARE(s.cellHeight, qint16(300));
+    QCOMPARE(s.labelFontSize, qint16(10));
+    QCOMPARE(s.userName, QString());
+    QCOMPARE(s.placeCount, qint16(0));
+    QCOMPARE(s.sourceCount, qint16(0));
+    QVERIFY(QDir(d.workDir).entryList(QDir::Files).isEmpty());
+
+    // person.dat missing: a failure naming the file, and the refresh stops reloading it.
+    s.dataFolder.clear();
+    const FileResult r = loadPersons(s, d);
+    QVERIFY(!r);
+    QCOMPARE(r.path, d.localFile("person.dat"));
+    QCOMPARE(s.personFileMissing, qint16(1));
+}
+
+void TestBoardFiles::emptyAndBlankPersons()
+{
+    Desk &desk = *m_desk;
+    desk.setPersons({{QStringLiteral("山田"), QStringLiteral("a")}, {QStringLiteral("b"), QStringLiteral("b")}});
+    desk.state.personCount = 0;
+    QVERIFY(savePersons(desk.state, desk.paths, PersonsChange::whole()));
+    QCOMPARE(readBytes(desk.personFile()), QByteArray::fromHex("2030200D0A"));
+    QVERIFY(loadPersons(desk.state, desk.paths));
+    QCOMPARE(desk.state.personCount, qint16(0));
+    QCOMPARE(desk.state.personNames[0], QStringLiteral("山田"));
+
+    // A single blank destination is written as one blank and comes back empty.
+    desk.setPersons({{QStringLiteral("新人"), QStringLiteral(" ")}});
+    QVERIFY(savePersons(desk.state, desk.paths, PersonsChange::whole()));
+    QCOMPARE(readBytes(desk.personFile()), QByteArray(" 1 \r\n") + sjis(QStringLiteral("新人")) + "\r\n \r\n");
+    QVERIFY(loadPersons(desk.state, desk.paths));
+    QCOMPARE(desk.state.personPlaces[0], QString());
+
+    // A full list of 101 persons round-trips.
+    QList<QPair<QString, QString>> full;
+    for (int i = 0; i < kListCapacity; ++i) full.append({QString::number(i), QStringLiteral("場所%1").arg(i)});
+    desk.setPersons(full);
+    QVERIFY(savePersons(desk.state, desk.paths, PersonsChange::whole()));
+    BoardState other;
+    other.dataFolder = desk.state.dataFolder;
+    QVERIFY(loadPersons(other, desk.paths));
+    QCOMPARE(other.personCount, qint16(101));
+    QCOMPARE(other.personPlaces[100], QStringLiteral("場所100"));
+}
+
+void TestBoardFiles::malformedSettings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("values"); // the six fields after the load
+    QTest::newRow("rows not a number") << QByteArray(" 12.5 \r\n abc \r\n 900 \r\n") << 2
+                                       << QStringLiteral("12.5 5 1200 300 10 ''");
+    QTest::newRow("height out of int16") << QByteArray(" 8 \r\n 4 \r\n 900 \r\n 40000 \r\n 12 \r\nname\r\n") << 4
+                                         << QStringLiteral("8 4 900 300 10 ''");
+    QTest::newRow("no name line") << QByteArray(" 8 \r\n 4 \r\n 900 \r\n 200 \r\n 12 \r\n") << 6
+                                  << QStringLiteral("8 4 900 200 12 ''");
+    QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("10 5 1200 300 10 ''");
+}
+
+void TestBoardFiles::malformedSettings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, values);
+    writeBytes(m_desk->paths.localFile("parametr.dat"), bytes);
+    BoardState s;
+    s.userName = QStringLiteral("before");
+    const FileResult r = loadSettings(s, m_desk->paths);
+    QVERIFY(!r);
+    QCOMPARE(r.line, line);
+    QCOMPARE(r.path, m_desk->paths.localFile("parametr.dat"));
+    QVERIFY(r.message().contains(QStringLiteral("行目")));
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 '%6'")
+                 .arg(numberText(s.boardColumns)).arg(s.paletteRows).arg(numberText(s.cellWidth))
+                 .arg(s.cellHeight).arg(s.labelFontSize).arg(s.userName),
+             values);
+}
+
+void TestBoardFiles::malformedLists_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("entries"); // entries 0 to 2 after the load; "old" was there before
+
+    QByteArray long150 = " 150 \r\n";
+    for (int i = 0; i < 120; ++i) long150 += QByteArray::number(i) + "\r\n";
+    QByteArray persons150 = " 150 \r\n";
+    for (int i = 0; i < 101; ++i) persons150 += QByteArray::number(i) + "\r\np\r\n";
+
+    const QStringList old = {"old", "old", "old"};
+    QTest::newRow("place short") << "place.dat" << QByteArray(" 3 \r\na\r\nb\r\n") << false << 4 << 2
+                                 << QStringList{"a", "b", "old"};
+    QTest::newRow("place count unreadable") << "place.dat" << QByteArray(" x \r\na\r\n") << false << 1 << 0 << old;
+    QTest::newRow("place count negative") << "place.dat" << QByteArray("-1 \r\n") << false << 1 << 0 << old;
+    QTest::newRow("place count above 101") << "place.dat" << long150 << false << 1 << 101
+                                           << QStringList{"0", "1", "2"};
+    QTest::newRow("place count zero") << "place.dat" << QByteArray(" 0 \r\n") << true << 0 << 0 << old;
+    QTest::newRow("denmoto out of int16") << "denmoto.dat" << QByteArray(" 70000 \r\n") << false << 1 << 0 << old;
+    QTest::newRow("denmoto ok") << "denmoto.dat" << QByteArray(" 2 \r\n a,b\r\n\"c\"d\r\n") << true << 0 << 2
+                                << QStringList{"a", "b", "old"};
+    QTest::newRow("person short") << "person.dat" << QByteArray(" 3 \r\nA\r\na\r\nB\r\nb\r\n") << false << 6 << 3
+                                  << QStringList{"A", "B", "old"};
+    QTest::newRow("person count unreadable") << "person.dat" << QByteArray("three\r\n") << false << 1 << -1 << old;
+    QTest::newRow("person count above 101") << "person.dat" << persons150 << false << 1 << 101
+                                            << QStringList{"0", "1", "2"};
+    QTest::newRow("person count negative") << "person.dat" << QByteArray("-2 \r\nA\r\n") << true << 0 << 0 << old;
+}
+
+void TestBoardFiles::malformedLists()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QFETCH(int, line);
+    QFETCH(int, count);
+    QFETCH(QStringList, entries);
+    BoardState &s = m_desk->state;
+    const bool persons = file == QStringLiteral("person.dat");
+    const QString path = persons ? m_desk->personFile() : m_desk->paths.localFile(file);
+    writeBytes(path, bytes);
+    TextList &list = persons ? s.personNames : file == QStringLiteral("place.dat") ? s.placeNames : s.sourceNames;
+    qint16 &n = persons ? s.personCount : file == QStringLiteral("place.dat") ? s.placeCount : s.sourceCount;
+    list.fill(QStringLiteral("old"));
+    n = -1;
+
+    const FileResult r = persons ? loadPersons(s, m_desk->paths)
+                       : file == QStringLiteral("place.dat") ? loadPlaces(s, m_desk->paths)
+                                                             : loadSources(s, m_desk->paths);
+    QCOMPARE(r.ok, ok);
+    QCOMPARE(r.line, line);
+    if (!ok) {
+        QCOMPARE(r.path, path);
+        QVERIFY(!r.reason.isEmpty());
+    }
+    QCOMPARE(int(n), count);
+    QCOMPARE(QStringList(list.begin(), list.begin() + 3), entries);
+    if (persons) QCOMPARE(s.personFileMissing, qint16(ok ? 0 : 1));
+}
+
+void TestBoardFiles::failedWritesAreReported()
+{
+    // A working directory that does not exist: every local save fails and names its file.
+    BoardState s;
+    const DeskPaths gone{m_dir->filePath(QStringLiteral("no/such/desk"))};
+    for (const FileResult &r : {saveDataFolder(s, gone), saveSettings(s, gone), savePlaces(s, gone), saveSources(s, gone)}) {
+        QVERIFY(!r);
+        QVERIFY(r.path.startsWith(gone.workDir));
+        QVERIFY(!r.reason.isEmpty());
+    }
+    // An unreachable data folder: person.dat is not saved, and the reason says where.
+    m_desk->setPersons({{QStringLiteral("A"), QStringLiteral("a")}});
+    m_desk->state.dataFolder = QStringLiteral("\\\\nowhere\\share\\");
+    const FileResult r = savePersons(m_desk->state, m_desk->paths, PersonsChange::place(0));
+    QVERIFY(!r);
+    QVERIFY(r.message().contains(QStringLiteral("//nowhere/share")));
+    QCOMPARE(m_desk->state.personPlaces[0], QStringLiteral("a"));
+}
+
+void TestBoardFiles::unstorableCharacterWritesNothing()
+{
+    Desk &desk = *m_desk;
+    writeBytes(desk.personFile(), fixture("person.dat"));
+    QVERIFY(loadPersons(desk.state, desk.paths));
+    desk.state.personPlaces[1] = QStringLiteral("休み😀");
+    const FileResult r = savePersons(desk.state, desk.paths, PersonsChange::place(1));
+    QVERIFY(!r);
+    QVERIFY(r.reason.contains(QStringLiteral("U+1F600")));
+    QCOMPARE(readBytes(desk.personFile()), fixture("person.dat"));
+    QCOMPARE(desk.state.personPlaces[1], QStringLiteral("休み😀"));
+
+    desk.state.placeCount = 1;
+    desk.state.placeNames[0] = QStringLiteral("😀");
+    QVERIFY(!savePlaces(desk.state, desk.paths));
+    QVERIFY(!QFile::exists(desk.paths.localFile("place.dat")));
+}
+
+void TestBoardFiles::twoDesksChangingDifferentPersonsBothSurvive()
+{
+    Desk a(m_dir->filePath("a"), m_shared), b(m_dir->filePath("b"), m_shared);
+    a.setPersons({{"A", "in"}, {"B", "in"}, {"C", "in"}});
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::whole()));
+    QVERIFY(loadPersons(b.state, b.paths));
+
+    // Both change a different person before either has seen the other's change.
+    a.state.personPlaces[0] = QStringLiteral("会議");
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
+    b.state.personPlaces[2] = QStringLiteral("外出");
+    QVERIFY(savePersons(b.state, b.paths, PersonsChange::place(2)));
+
+    QCOMPARE(readBytes(a.personFile()),
+             personBytes({{"A", QStringLiteral("会議")}, {"B", "in"}, {"C", QStringLiteral("外出")}}));
+}
+
+void TestBoardFiles::placeChangeFollowsReorderedNames()
+{
+    Desk a(m_dir->filePath("a"), m_shared), editor(m_dir->filePath("e"), m_shared);
+    a.setPersons({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::whole()));
+    editor.setPersons({{"C", "c"}, {"A", "a"}, {"B", "b"}});
+    QVERIFY(savePersons(editor.state, editor.paths, PersonsChange::names({"A", "B", "C"}, {"a", "b", "c"})));
+
+    a.state.personPlaces[0] = QStringLiteral("帰宅"); // A, at index 0 on this desk, now 1 in the file
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
+    QCOMPARE(readBytes(a.personFile()), personBytes({{"C", "c"}, {"A", QStringLiteral("帰宅")}, {"B", "b"}}));
+}
+
+void TestBoardFiles::namesEditorKeepsOtherDesksChanges()
+{
+    Desk board(m_dir->filePath("a"), m_shared), editor(m_dir->filePath("e"), m_shared);
+    board.setPersons({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    QVERIFY(savePersons(board.state, board.paths, PersonsChange::whole()));
+    QVERIFY(loadPersons(editor.state, editor.paths));
+    const QStringList openedNames = {"A", "B", "C"}, openedPlaces = {"a", "b", "c"};
+
+    // While the editor is open another desk moves B; the editor removes C, adds D and changes A.
+    board.state.personPlaces[1] = QStringLiteral("出張");
+    QVERIFY(savePersons(board.state, board.paths, PersonsChange::place(1)));
+    editor.setPersons({{"D", " "}, {"A", "a2"}, {"B", "b"}});
+    QVERIFY(savePersons(editor.state, editor.paths, PersonsChange::names(openedNames, openedPlaces)));
+    QCOMPARE(readBytes(board.personFile()), personBytes({{"D", " "}, {"A", "a2"}, {"B", QStringLiteral("出張")}}));
+}
+
+void TestBoardFiles::placeOfRemovedPersonFails()
+{
+    Desk a(m_dir->filePath("a"), m_shared);
+    a.setPersons({{"A", "a"}, {"B", "b"}});
+    writeBytes(a.personFile(), personBytes({{"A", "a"}}));
+    a.state.personPlaces[1] = QStringLiteral("x");
+    const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(1));
+    QVERIFY(!r);
+    QVERIFY(r.reason.contains(QStringLiteral("「B」")));
+    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}}));
+}
+
+void TestBoardFiles::untouchedEntriesKeepTheirBytes()
+{
+    // Another desk's entry holding bytes that do not decode cleanly is written back as stored,
+    // and does not stop this desk's change.
+    Desk a(m_dir->filePath("a"), m_shared);
+    const QByteArray odd = QByteArray::fromHex("41 95");
+    writeBytes(a.personFile(), " 2 \r\n" + odd + "\r\n" + odd + "\r\nB\r\nb\r\n");
+    QVERIFY(loadPersons(a.state, a.paths));
+    a.state.personPlaces[1] = QStringLiteral("c");
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(1)));
+    QCOMPARE(readBytes(a.personFile()), " 2 \r\n" + odd + "\r\n" + odd + "\r\nB\r\nc\r\n");
+}
+
+void TestBoardFiles::missingPersonFileIsWrittenWhole()
+{
+    Desk a(m_dir->filePath("a"), m_shared);
+    a.setPersons({{"A", "a"}, {"B", "b"}});
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(1)));
+    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}, {"B", "b"}}));
+    writeBytes(a.personFile(), "garbage\r\n");
+    a.state.personPlaces[0] = QStringLiteral("z");
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
+    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "z"}, {"B", "b"}}));
+}
+
+void TestBoardFiles::refusedReplaceOverwritesInPlace()
+{
+    Desk a(m_dir->filePath("a"), m_shared);
+    writeBytes(a.personFile(), personBytes({{"A", "a long destination to shrink"}, {"B", "b"}}));
+    // A second name for the same file shows whether it was overwritten where it stands.
+    const QString alias = m_dir->filePath("alias.dat");
+    QCOMPARE(::link(QFile::encodeName(a.personFile()).constData(), QFile::encodeName(alias).constData()), 0);
+    QVERIFY(loadPersons(a.state, a.paths));
+    a.state.personPlaces[0] = QStringLiteral("a");
+    setAtomicReplaceRefusedForTesting(true);
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
+    QCOMPARE(readBytes(alias), personBytes({{"A", "a"}, {"B", "b"}}));
+    QCOMPARE(QDir(m_shared).entryList(QDir::Files | QDir::Hidden), QStringList{"person.dat"});
+}
+
+void TestBoardFiles::symlinkedPersonFileRefused()
+{
+    Desk a(m_dir->filePath("a"), m_shared);
+    const QString outside = m_dir->filePath("outside.dat");
+    writeBytes(outside, personBytes({{"A", "a"}}));
+    QVERIFY(QFile::link(outside, a.personFile()));
+    QVERIFY(loadPersons(a.state, a.paths));
+    a.state.personPlaces[0] = QStringLiteral("x");
+    const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(0));
+    QVERIFY(!r);
+    QCOMPARE(readBytes(outside), personBytes({{"A", "a"}}));
+    QVERIFY(QFileInfo(a.personFile()).isSymLink());
+}
+
+void TestBoardFiles::busyLockFailsAfterBoundedWait()
+{
+    Desk a(m_dir->filePath("a"), m_shared);
+    writeBytes(a.personFile(), personBytes({{"A", "a"}}));
+    QVERIFY(loadPersons(a.state, a.paths));
+    SharedFileLock other(a.personFile());
+    QVERIFY(other.locked());
+    a.state.personPlaces[0] = QStringLiteral("x");
+    const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(0));
+    QVERIFY(!r);
+    QVERIFY(!r.reason.isEmpty());
+    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}}));
+}
+
+QTEST_GUILESS_MAIN(TestBoardFiles)
+#include "tst_board_files.moc"
