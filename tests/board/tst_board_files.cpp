@@ -4,6 +4,8 @@
 #include "board/LineFormat.h"
 #include "board/SharedFile.h"
 
+#include "board/BoardTestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 using namespace kz;
+using namespace kz::test;
 
 namespace {
 
@@ -19,24 +22,6 @@ QByteArray fixture(const QString &name)
 {
     QFile f(QStringLiteral(KAZAMIBAN_TEST_DATA "/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray sjis(const QString &text)
-{
-    return cp932::encode(text).bytes;
 }
 
 // person.dat bytes for name/destination pairs.

@@ -1,6 +1,8 @@
 // The memo file: the 300-byte record, where appends land, the unread scans and status changes.
 #include "board/MemoFile.h"
 
+#include "board/BoardTestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,26 +11,9 @@
 #include <filesystem>
 
 using namespace kz;
+using namespace kz::test;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray sjis(const QString &text)
-{
-    return cp932::encode(text).bytes;
-}
 
 QByteArray padded(const QByteArray &bytes, int width)
 {
