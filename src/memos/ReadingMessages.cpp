@@ -1,12 +1,14 @@
 #include "memos/ReadingMessages.h"
 
 #include "board/BoardState.h"
+#include "board/DataFiles.h"
 #include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 void showNextUnread()
 {
@@ -42,9 +44,15 @@ void confirmDeleteAllMemos()
                        ui::applicationTitle()) != ui::kOk) {
         return;
     }
+    kz::BoardState &s = kz::boardState();
     const kz::FileResult result = kz::deleteAllMemos();
-    kz::boardState().lastShownRecord = 0;
-    if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+    s.lastShownRecord = 0;
+    if (result) return;
+    // A file that is already gone holds no memos: that is what was asked for.
+    const kz::MemoPath where = kz::memoFilePath(s, kz::processDesk(), s.userName);
+    const QFileInfo file(where.path);
+    if (where.ok() && !file.exists() && !file.isSymLink()) return;
+    showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
 }
 
 void showMemoFailure(const QString &what, const QString &why)

@@ -1,0 +1,248 @@
+// The memo window in compose mode: its set-up, the option coupling, the Enter keys, Send (bytes
+// on disk), Cancel, and Send refused without losing what was typed.
+
+#include "MemoTestSupport.h"
+
+#include "memos/Form7.h"
+#include "memos/MemoTextBox.h"
+#include "ui/Twips.h"
+
+#include <QInputMethodEvent>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace memotest;
+
+namespace {
+
+// Text as an input method commits it (QTest types Latin-1 only).
+void commitText(QWidget *box, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(box, &event);
+}
+
+QByteArray padded(QByteArray bytes, int width)
+{
+    bytes.truncate(width);
+    return bytes.leftJustified(width, ' ');
+}
+
+QByteArray codes(int kind, int contact, int request)
+{
+    QByteArray b;
+    for (int v : {kind, contact, request}) {
+        b.append(char(v & 0xff));
+        b.append(char((v >> 8) & 0xff));
+    }
+    return b;
+}
+
+Form7 *openCompose(int selectedIndex)
+{
+    kz::boardState().selectedIndex = qint16(selectedIndex);
+    kz::boardState().memoMode = 1;
+    Form7 *f = Form7::show();
+    if (!QTest::qWaitForWindowExposed(f)) qFatal("memo window not shown");
+    return f;
+}
+
+} // namespace
+
+class TestMemoWindow : public QObject {
+    Q_OBJECT
+    Desk desk;
+
+private slots:
+    void init() { desk.resetFolder(); }
+    void cleanup()
+    {
+        Form7::unload();
+        QTRY_VERIFY(!Form7::loaded());
+    }
+
+    void setUpIsComposeMode()
+    {
+        Form7 *f = openCompose(0);
+        QCOMPARE(control<QLabel>(f, "Label1")->text(), QStringLiteral("山田"));
+        QCOMPARE(control<QLabel>(f, "Label9")->text(), QStringLiteral("佐藤"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d$"))
+                    .match(control<QLabel>(f, "Label3")->text()).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d$"))
+                    .match(control<QLabel>(f, "Label4")->text()).hasMatch());
+        QVERIFY(f->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(f->size(), QSize(281, 338));
+        QVERIFY(!control(f, "Command4")->isVisible());
+        for (const char *shown : {"Command1", "Command2", "Command3"})
+            QVERIFY2(control(f, shown)->isVisible(), shown);
+        QCOMPARE(control(f, "Command2")->geometry(), pixels(3215, 4670, 735, 270));
+        QCOMPARE(control(f, "Command1")->geometry(), pixels(2415, 4670, 735, 270));
+        for (int i = 1; i <= 8; ++i)
+            QVERIFY(!f->findChild<QRadioButton *>(QStringLiteral("Option%1").arg(i))->isChecked());
+        QVERIFY(control<MemoTextBox>(f, "Text1")->text().isEmpty());
+
+        // The cancel button has the focus: Enter at once closes the window, storing nothing.
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QCOMPARE(QApplication::focusWidget(), control(f, "Command1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!Form7::loaded());
+        QVERIFY(!QFile::exists(desk.memoFile(QStringLiteral("山田"))));
+    }
+
+    // Clicks on options, then the caller and message typed, then Send: the record appended to
+    // the recipient's file, field by field.
+    void sendStoresTheMemo_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QList<int>>("expectedCodes");
+        QTest::addColumn<QByteArray>("expectedCaller");
+
+        QTest::newRow("nothing filled in") << QList<int>{} << QString() << QList<int>{0, 0, 0}
+                                           << QByteArray();
+        QTest::newRow("telephone presets call back")
+            << QList<int>{1} << QStringLiteral("鈴木商事") << QList<int>{1, 1, 1}
+            << QByteArray("\x97\xe9\x96\xd8\x8f\xa4\x8e\x96");
+        QTest::newRow("visitor after telephone") << QList<int>{1, 2} << QString()
+                                                 << QList<int>{2, 2, 0} << QByteArray();
+        QTest::newRow("other after visitor empties both") << QList<int>{2, 3} << QString()
+                                                          << QList<int>{3, 0, 0} << QByteArray();
+        QTest::newRow("telephone, then will call again") << QList<int>{1, 7} << QString()
+                                                         << QList<int>{1, 1, 2} << QByteArray();
+        QTest::newRow("visitor who telephoned and will visit again")
+            << QList<int>{2, 8, 4} << QString() << QList<int>{2, 1, 3} << QByteArray();
+        QTest::newRow("telephone chosen again presets again")
+            << QList<int>{1, 5, 7, 1} << QString() << QList<int>{1, 1, 1} << QByteArray();
+        QTest::newRow("contact alone") << QList<int>{5} << QString() << QList<int>{0, 2, 0}
+                                       << QByteArray();
+        QTest::newRow("caller of 40 bytes keeps 30")
+            << QList<int>{} << QStringLiteral("0123456789ABCDEFGHIJabcdefghij+-*/=!?#$%")
+            << QList<int>{0, 0, 0} << QByteArray("0123456789ABCDEFGHIJabcdefghij");
+    }
+    void sendStoresTheMemo()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, caller);
+        QFETCH(QList<int>, expectedCodes);
+        QFETCH(QByteArray, expectedCaller);
+
+        // A memo already in the file: the new one is appended after it.
+        writeRecords(desk.memoFile(QStringLiteral("山田")), {0});
+        Form7 *f = openCompose(0);
+        for (int option : clicks)
+            QTest::mouseClick(f->findChild<QRadioButton *>(QStringLiteral("Option%1").arg(option)),
+                              Qt::LeftButton);
+        auto *text1 = control<MemoTextBox>(f, "Text1");
+        commitText(text1, caller);
+        const bool withMessage = !clicks.isEmpty();
+        if (withMessage) {
+            auto *text2 = control<MemoTextBox>(f, "Text2");
+            text2->setFocus();
+            QTest::keyClicks(text2, QStringLiteral("Call 03-1234"));
+            commitText(text2, QStringLiteral("至急"));
+        }
+        const QByteArray date = control<QLabel>(f, "Label3")->text().toLatin1();
+        const QByteArray time = control<QLabel>(f, "Label4")->text().toLatin1();
+        QTest::mouseClick(control(f, "Command2"), Qt::LeftButton);
+        QTRY_VERIFY(!Form7::loaded());
+        QCOMPARE(kz::boardState().memoMode, qint16(0));
+
+        const QByteArray file = readAll(desk.memoFile(QStringLiteral("山田")));
+        QCOMPARE(file.size(), 600);
+        const QByteArray r = file.mid(300);
+        QCOMPARE(r.mid(0, 2), QByteArray("\x01\x00", 2));
+        QCOMPARE(r.mid(2, 20), padded("\x8e\x52\x93\x63", 20)); // 山田
+        QCOMPARE(r.mid(22, 12), padded(date, 12));
+        QCOMPARE(r.mid(34, 10), padded(time, 10));
+        QCOMPARE(r.mid(44, 20), padded("\x8d\xb2\x93\xa1", 20)); // 佐藤
+        QCOMPARE(r.mid(64, 6), codes(expectedCodes[0], expectedCodes[1], expectedCodes[2]));
+        QCOMPARE(r.mid(70, 30), padded(expectedCaller, 30));
+        QCOMPARE(r.mid(100, 200),
+                 padded(withMessage ? QByteArray("Call 03-1234\x8e\x8a\x8b\x7d") : QByteArray(), 200));
+    }
+
+    void enterKeysMoveOn()
+    {
+        Form7 *f = openCompose(1);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        auto *text1 = control<MemoTextBox>(f, "Text1");
+        auto *text2 = control<MemoTextBox>(f, "Text2");
+        text1->setFocus();
+        QTest::keyClicks(text1, QStringLiteral("ab"));
+        QTest::keyClick(text1, Qt::Key_Return);
+        QCOMPARE(text1->text(), QStringLiteral("ab"));
+        QCOMPARE(QApplication::focusWidget(), text2);
+
+        // The message box holds 200 characters at most, also when typed past the end.
+        QTest::keyClicks(text2, QString(205, QLatin1Char('x')));
+        QCOMPARE(text2->text(), QString(200, QLatin1Char('x')));
+        QTest::keyClick(text2, Qt::Key_Enter);
+        QCOMPARE(text2->text().size(), 200);
+        QCOMPARE(QApplication::focusWidget(), control(f, "Command2"));
+
+        // A pasted line break is kept, stored as CR LF.
+        text2->clear();
+        text2->insertPlainText(QStringLiteral("1\n2"));
+        QCOMPARE(text2->text(), QStringLiteral("1\r\n2"));
+        QCOMPARE(f->composedMemo().message, QStringLiteral("1\r\n2"));
+    }
+
+    void cancelStoresNothing()
+    {
+        kz::BoardState &s = kz::boardState();
+        s.currentRecord = 7;
+        s.lastShownRecord = 2;
+        Form7 *f = openCompose(0);
+        commitText(control(f, "Text1"), QStringLiteral("鈴木"));
+        QTest::mouseClick(control(f, "Command1"), Qt::LeftButton);
+        QTRY_VERIFY(!Form7::loaded());
+        QCOMPARE(s.lastShownRecord, 7);
+        QCOMPARE(s.memoMode, qint16(0));
+        QVERIFY(!QFile::exists(desk.memoFile(QStringLiteral("山田"))));
+    }
+
+    // A memo that cannot be stored: a box says why, the window stays with everything typed.
+    void sendRefusedKeepsTheMemo_data()
+    {
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("character code page 932 lacks")
+            << QStringLiteral("山田") << QString() << QStringLiteral("よろしく😀") << QStringLiteral("U+1F600");
+        QTest::newRow("name that is no file name")
+            << QStringLiteral("営業/山田") << QString() << QStringLiteral("よろしく") << QStringLiteral("/");
+        QTest::newRow("folder unreachable") << QStringLiteral("山田") << QStringLiteral("/nonexistent/kz/")
+                                            << QStringLiteral("よろしく") << QStringLiteral("山田.mem");
+    }
+    void sendRefusedKeepsTheMemo()
+    {
+        QFETCH(QString, recipient);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QFETCH(QString, reasonPart);
+        kz::BoardState &s = kz::boardState();
+        s.personNames[2] = recipient;
+        if (!folder.isEmpty()) s.dataFolder = folder;
+        Form7 *f = openCompose(2);
+        QTest::mouseClick(control(f, "Option1"), Qt::LeftButton);
+        commitText(control(f, "Text1"), QStringLiteral("鈴木商事"));
+        commitText(control(f, "Text2"), message);
+
+        auto box = answerNextBox(QMessageBox::Ok);
+        QTest::mouseClick(control(f, "Command2"), Qt::LeftButton);
+        QTRY_VERIFY(box->shown);
+        QVERIFY2(box->text.startsWith(QStringLiteral("伝言メモを送れません。")), qPrintable(box->text));
+        QVERIFY2(box->text.contains(reasonPart), qPrintable(box->text));
+        QCOMPARE(Form7::loaded(), f);
+        QCOMPARE(control<MemoTextBox>(f, "Text1")->text(), QStringLiteral("鈴木商事"));
+        QCOMPARE(control<MemoTextBox>(f, "Text2")->text(), message);
+        QVERIFY(control<QRadioButton>(f, "Option1")->isChecked());
+        QCOMPARE(s.memoMode, qint16(1));
+        QVERIFY(QDir(desk.folder()).entryList(QDir::Files).isEmpty());
+    }
+};
+
+MEMOTEST_MAIN(TestMemoWindow)
+#include "tst_memo_window.moc"
