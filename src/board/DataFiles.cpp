@@ -115,6 +115,8 @@ PersonFile parsePersons(const QString &path)
     if (!file.result) return file;
     LineReader reader(bytes);
     if (!reader.readInteger(file.statedCount)) {
+        // An empty file, or one cut inside its count line, is one being rewritten in place.
+        file.endedEarly = reader.ranOut();
         file.result = readFault(path, reader);
         return file;
     }

@@ -73,7 +73,8 @@ bool LineReader::startField()
 {
     m_error.clear();
     m_fieldLine = m_line;
-    if (atEnd()) {
+    m_ranOut = atEnd();
+    if (m_ranOut) {
         m_error = QStringLiteral("ファイルがここで終わっています");
         return false;
     }

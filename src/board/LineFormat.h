@@ -56,6 +56,7 @@ public:
     int line() const { return m_fieldLine; } // 1-based line of the field last read or attempted
     bool atEnd() const;
     QString error() const { return m_error; } // why the last read failed, in Japanese
+    bool ranOut() const { return m_ranOut; }  // the last read failed because the file ended
 
 private:
     QByteArray m_bytes;
@@ -63,6 +64,7 @@ private:
     int m_line = 1;      // line of the read position
     int m_fieldLine = 1; // line on which the last field began
     QString m_error;
+    bool m_ranOut = false;
 
     bool startField();
     bool isDelimiter(qsizetype pos) const;

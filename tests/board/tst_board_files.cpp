@@ -79,6 +79,7 @@ private slots:
     void refusedReplaceOverwritesInPlace();
     void symlinkedPersonFileRefused();
     void busyLockFailsAfterBoundedWait();
+    void plainFormsUseTheProcessRecordAndFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -299,6 +300,7 @@ void TestBoardFiles::malformedLists_data()
     QTest::newRow("person short") << "person.dat" << QByteArray(" 3 \r\nA\r\na\r\nB\r\nb\r\n") << false << 6 << 3
                                   << QStringList{"A", "B", "old"};
     QTest::newRow("person count unreadable") << "person.dat" << QByteArray("three\r\n") << false << 1 << -1 << old;
+    QTest::newRow("person empty") << "person.dat" << QByteArray() << false << 1 << -1 << old;
     QTest::newRow("person count above 101") << "person.dat" << persons150 << false << 1 << 101
                                             << QStringList{"0", "1", "2"};
     QTest::newRow("person count negative") << "person.dat" << QByteArray("-2 \r\nA\r\n") << true << 0 << 0 << old;
@@ -496,6 +498,23 @@ void TestBoardFiles::busyLockFailsAfterBoundedWait()
     QVERIFY(!r);
     QVERIFY(!r.reason.isEmpty());
     QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}}));
+}
+
+void TestBoardFiles::plainFormsUseTheProcessRecordAndFolder()
+{
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_desk->paths.workDir));
+    kz::boardState().userName = QStringLiteral("受付");
+    kz::boardState().placeCount = 1;
+    kz::boardState().placeNames[0] = QStringLiteral("会議室");
+    const bool saved = saveSettings() && savePlaces();
+    kz::boardState() = BoardState();
+    const bool loaded = loadSettings() && loadPlaces();
+    QDir::setCurrent(before);
+    QVERIFY(saved && loaded);
+    QCOMPARE(processDesk().workDir, m_desk->paths.workDir);
+    QCOMPARE(kz::boardState().userName, QStringLiteral("受付"));
+    QCOMPARE(kz::boardState().placeNames[0], QStringLiteral("会議室"));
 }
 
 QTEST_GUILESS_MAIN(TestBoardFiles)
