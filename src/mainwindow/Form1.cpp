@@ -1,17 +1,664 @@
 #include "mainwindow/Form1.h"
-// Placeholder until the board window is built.
-Form1::Form1() {}
-void Form1::setRefreshEnabled(bool) {}
-bool Form1::refreshEnabled() const { return false; }
-void Form1::layoutBoard() {}
-void Form1::cancelEdit() {}
-void Form1::paintNamesYellow() {}
-void Form1::printLine(const QString &) {}
-void Form1::dropOnDestination(QLabel *) {}
-QRectF Form1::outerTwips() const { return {}; }
-void Form1::restartAt(double, double) {}
+
+#include "board/BoardState.h"
+#include "board/Cp932.h"
+#include "board/DataFiles.h"
+#include "board/MemoFile.h"
+#include "mainwindow/BoardGeometry.h"
+#include "memos/Form7.h"
+#include "memos/ReadingMessages.h"
+#include "palette/Form2.h"
+#include "settings/Form3.h"
+#include "settings/Form4.h"
+#include "settings/Form5.h"
+#include "settings/Form6.h"
+#include "settings/Form8.h"
+#include "ui/Cursor.h"
+#include "ui/Fonts.h"
+#include "ui/HelpWindow.h"
+#include "ui/ManualDrag.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDesignedCaption = QStringLiteral("行き先案内板　［風見盤］  ");
+const QString kBoardCaption = QStringLiteral("行き先案内板　［風見盤］");
+const QString kBoardCaptionAlt = QStringLiteral("行き先案内板　［かざみばん］");
+const QString kUnreadCaption = QStringLiteral("伝言あります　［かざみばん］");
+
+const QColor kYellow = ui::rgb(255, 255, 0);
+const QColor kOrange = ui::rgb(255, 128, 0);
+const QColor kLightCyan = ui::rgb(128, 255, 255);
+
+board::Layout boardLayout(const kz::BoardState &s)
+{
+    return {kz::usableBoardColumns(s), kz::usableCellWidth(s), kz::usableCellHeight(s)};
+}
+
+int shownPersons(const kz::BoardState &s)
+{
+    return std::clamp<int>(s.personCount, 0, kz::kListCapacity);
+}
+
+// The client area of the board: black between and around the cells, and the surface that text
+// printed on the window stays on across repaints.
+class BoardSurface : public QWidget {
+public:
+    explicit BoardSurface(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("BoardSurface"));
+        ui::setBackColor(this, Qt::black);
+        ui::setForeColor(this, kYellow);
+        setFont(ui::font(QStringLiteral("@") + ui::kPGothic, 8.25));
+    }
+    void print(const QString &line)
+    {
+        m_lines.append(line);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_lines.isEmpty()) return;
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics fm(font());
+        for (int i = 0; i < m_lines.size(); ++i)
+            p.drawText(0, fm.ascent() + i * fm.height(), m_lines[i]);
+    }
+
+private:
+    QStringList m_lines;
+};
+
+} // namespace
+
+struct Form1::Impl {
+    Form1 *q;
+    BoardSurface *client;
+    ui::LabelArray label1;
+    ui::LabelArray label2;
+    QLineEdit *text1;
+    QPushButton *command1;
+    QPushButton *command2;
+    QTimer *timer1;
+    QTimer *timer2;
+    int editIndex = -1;         // the cell the destination edit box was opened over
+    bool personBoxOpen = false; // the box telling that person.dat cannot be read is showing
+
+    explicit Impl(Form1 *form);
+    void buildMenus();
+    void createCell(int i);
+    void startUp();
+
+    void refresh();
+    void alternateCaption();
+    void showPersonFileMissing(QWidget *parent);
+    void onResize();
+
+    void nameClick(Qt::MouseButton button);
+    bool editKey(QKeyEvent *key);
+    void enter();
+    void destinationButton();
+    void memoButton();
+    void memoButtonRight();
+
+    // Whether the text can be stored in person.dat; tells the user when it cannot.
+    bool storable(const QString &text);
+    void tellSaveFailed(const kz::FileResult &r);
+};
+
+namespace {
+
+// Sends key presses of the edit box and the right press of the memo button to the board.
+class BoardKeys : public QObject {
+public:
+    BoardKeys(QObject *parent, std::function<bool(QEvent *)> handler)
+        : QObject(parent), m_handler(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
+
+private:
+    std::function<bool(QEvent *)> m_handler;
+};
+
+QPushButton *boardButton(QWidget *parent, const QString &name, const QString &caption,
+                         const QColor &back)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    ui::setBackColor(b, back);
+    ui::setForeColor(b, Qt::black);
+    b->setFont(ui::font(ui::kGothic, 8.25, true));
+    return b;
+}
+
+} // namespace
+
+Form1::Impl::Impl(Form1 *form)
+    : q(form)
+    , client(new BoardSurface(form))
+    , label1(client, QStringLiteral("Label1"))
+    , label2(client, QStringLiteral("Label2"))
+    , text1(new QLineEdit(client))
+    , command1(boardButton(client, QStringLiteral("Command1"), QStringLiteral("行先"),
+                           ui::rgb(255, 0, 0)))
+    , command2(boardButton(client, QStringLiteral("Command2"), QStringLiteral("メモ"),
+                           ui::rgb(255, 192, 192)))
+    , timer1(new QTimer(form))
+    , timer2(new QTimer(form))
+{
+    q->setCentralWidget(client);
+
+    QLabel *name = label1[0];
+    ui::setBackColor(name, kYellow);
+    ui::setForeColor(name, Qt::black);
+    ui::setSingleBorder(name, true);
+    name->setAlignment(Qt::AlignCenter);
+    name->setFont(ui::font(ui::kGothic, 9.75, true));
+    name->hide();
+    label1.onMousePress([this](int, Qt::MouseButton button) { nameClick(button); });
+
+    QLabel *place = label2[0];
+    ui::setBackColor(place, kLightCyan);
+    ui::setForeColor(place, Qt::black);
+    ui::setSingleBorder(place, true);
+    place->setAlignment(Qt::AlignCenter);
+    place->setFont(ui::font(ui::kMincho, 9.75, true));
+    place->hide();
+    ui::acceptDrops(place, [this](QLabel *source) { q->dropOnDestination(source); });
+
+    text1->setObjectName(QStringLiteral("Text1"));
+    ui::setBackColor(text1, kLightCyan);
+    ui::setForeColor(text1, Qt::black);
+    text1->setFont(ui::font(ui::kMincho, 9.75, true));
+    text1->setFrame(false);
+    text1->hide();
+    text1->installEventFilter(new BoardKeys(text1, [this](QEvent *e) {
+        return e->type() == QEvent::KeyPress && editKey(static_cast<QKeyEvent *>(e));
+    }));
+
+    QObject::connect(command1, &QPushButton::clicked, q, [this] { destinationButton(); });
+    QObject::connect(command2, &QPushButton::clicked, q, [this] { memoButton(); });
+    command2->installEventFilter(new BoardKeys(command2, [this](QEvent *e) {
+        if (e->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton)
+            memoButtonRight();
+        return false;
+    }));
+    command1->hide();
+    command2->hide();
+
+    timer1->setObjectName(QStringLiteral("Timer1"));
+    timer1->setInterval(3000);
+    QObject::connect(timer1, &QTimer::timeout, q, [this] { refresh(); });
+    timer2->setObjectName(QStringLiteral("Timer2"));
+    timer2->setInterval(1000);
+    QObject::connect(timer2, &QTimer::timeout, q, [this] { alternateCaption(); });
+    timer1->start();
+    timer2->start();
+
+    buildMenus();
+}
+
+void Form1::Impl::buildMenus()
+{
+    QMenuBar *bar = q->menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    auto menu = [](QMenu *parent, const char *name, const QString &caption) {
+        QMenu *m = parent->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    auto top = [bar](const char *name, const QString &caption) {
+        QMenu *m = bar->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    auto item = [this](QMenu *m, const char *name, const QString &caption, const char *shortcut,
+                       std::function<void()> action) {
+        QAction *a = m->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (shortcut) a->setShortcut(QKeySequence(QLatin1String(shortcut)));
+        if (action) QObject::connect(a, &QAction::triggered, q, std::move(action));
+        return a;
+    };
+
+    QMenu *m1 = top("m1", QStringLiteral("ファイル(&F)"));
+    item(m1, "m11", QStringLiteral("データのパス指定(F)"), "Ctrl+F", [this] {
+        q->setRefreshEnabled(false);
+        Form4::show();
+    });
+    // Ends the process at once: no window's Unload handler runs.
+    item(m1, "m14", QStringLiteral("終了(X)"), "Ctrl+X", [] { QCoreApplication::exit(0); });
+
+    QMenu *m2 = top("m2", QStringLiteral("編集(&E)"));
+    item(m2, "m21", QStringLiteral("名前編集(N)"), "Ctrl+N", [] { Form3::show(); });
+    item(m2, "m22", QStringLiteral("行先編集(P)"), "Ctrl+P", [] { Form5::show(); });
+    item(m2, "m24", QStringLiteral("伝言元編集(S)"), "Ctrl+S", [] { Form8::show(); });
+    item(m2, "m25", QStringLiteral("過去のメモを復活(U)"), "Ctrl+U", [] { confirmRestoreAllMemos(); });
+    item(m2, "m23", QStringLiteral("全てのメモを削除(D)"), "Ctrl+D", [] { confirmDeleteAllMemos(); });
+
+    QMenu *m37 = top("m37", QStringLiteral("オプション(&O)"));
+    item(m37, "m3", QStringLiteral("オプション(&O)"), "Ctrl+O", [] { Form6::show(); });
+
+    QMenu *m5 = top("m5", QStringLiteral("ヘルプ(&H)"));
+    item(m5, "m51", QStringLiteral("ヘルプ(&H)"), "Ctrl+H", [this] { ui::showHelp(q); });
+    QMenu *m4 = menu(m5, "m4", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"));
+    item(m4, "m41", QStringLiteral("行き先案内板　［ 風見盤 ］"), nullptr, {});
+    item(m4, "m43", QString(23, QLatin1Char(' ')) + QStringLiteral("Ver. 2.02"), nullptr, {});
+    item(m4, "m42", QStringLiteral("Copyright (C) 2026 風見盤の開発者"), nullptr, {});
+}
+
+// Cell i: its name label and destination label, copies of the designed element 0.
+void Form1::Impl::createCell(int i)
+{
+    if (!label1.exists(i)) label1.load(i);
+    if (!label2.exists(i)) {
+        QLabel *place = label2.load(i);
+        ui::acceptDrops(place, [this](QLabel *source) { q->dropOnDestination(source); });
+    }
+}
+
+void Form1::Impl::startUp()
+{
+    kz::BoardState &s = kz::boardState();
+    s.personFileMissing = 0;
+    s.paletteOpen = 0;
+    s.titlePhase = 0;
+    s.memoMode = 0;
+    s.lastShownRecord = 0;
+    s.blankEditOpen = 0;
+    s.boardColumns = 10;
+    s.paletteRows = 5;
+    q->setRefreshEnabled(true);
+
+    kz::loadDataFolder();
+    if (!kz::loadPersons()) showPersonFileMissing(nullptr);
+    QStringList faults;
+    for (const kz::FileResult &r : {kz::loadPlaces(), kz::loadSettings(), kz::loadSources()})
+        if (!r) faults.append(r.message());
+    if (!faults.isEmpty())
+        ui::messageBox(QStringLiteral("設定ファイルを正しく読めませんでした。読めた所までを使います。\n")
+                           + faults.join(QLatin1Char('\n')),
+                       ui::Buttons::Ok, QString(), ui::Icon::Warning);
+
+    q->QMainWindow::show();
+    for (int i = 1; i < shownPersons(s); ++i) createCell(i);
+    const QScreen *screen = q->screen();
+    q->move(screen ? screen->availableGeometry().topLeft() : QPoint(0, 0));
+    q->layoutBoard();
+    ui::setCursorPos(command1->mapToGlobal(command1->rect().center()));
+    command1->setFocus();
+    kz::countUnread();
+}
+
+// The refresh: the data folder, the unread memos and, while person.dat can be read, the persons.
+void Form1::Impl::refresh()
+{
+    kz::BoardState &s = kz::boardState();
+    kz::loadDataFolder();
+    kz::countUnread();
+    if (s.personFileMissing) return;
+    QPointer<Form1> alive(q);
+    if (!kz::loadPersons()) showPersonFileMissing(q);
+    if (alive) q->layoutBoard();
+}
+
+void Form1::Impl::alternateCaption()
+{
+    kz::BoardState &s = kz::boardState();
+    if (s.titlePhase) {
+        q->setWindowTitle(kBoardCaption);
+        s.titlePhase = 0;
+    } else {
+        q->setWindowTitle(s.hasUnread ? kUnreadCaption : kBoardCaptionAlt);
+        s.titlePhase = 1;
+    }
+    command2->setText(s.hasUnread ? QStringLiteral("伝言") : QStringLiteral("メモ"));
+}
+
+// One box at a time: refreshes that come while it is open show no second one.
+void Form1::Impl::showPersonFileMissing(QWidget *parent)
+{
+    if (personBoxOpen) return;
+    personBoxOpen = true;
+    QPointer<Form1> alive(q);
+    ui::messageBox(QStringLiteral("指定したサーバのパスにはデータがありません\r\n"
+                                  "もう一度サーバのパスを指定して下さい"),
+                   ui::Buttons::Ok, QStringLiteral("データファイルが見つかりません"),
+                   ui::Icon::None, parent);
+    if (alive) personBoxOpen = false;
+}
+
+// Any change of the window's size, minimising included, closes the destination palette and the
+// memo window.
+void Form1::Impl::onResize()
+{
+    Form2::unload();
+    Form7::unload();
+    kz::boardState().paletteOpen = 0;
+}
+
+void Form1::Impl::nameClick(Qt::MouseButton button)
+{
+    kz::BoardState &s = kz::boardState();
+    if (s.paletteOpen) return;
+    if (s.blankEditOpen) {
+        q->cancelEdit();
+        return;
+    }
+    if (!q->cursorInWindow()) return;
+    const int k = q->cellAtCursor();
+    if (!q->hasCell(k)) return; // a point past the cells names nobody
+    s.selectedIndex = qint16(k);
+    if (s.memoMode) {
+        Form7::show();
+        return;
+    }
+    label2[k]->hide();
+    if (s.textEditOpen) {
+        q->cancelEdit();
+        return;
+    }
+    const bool prefilled = button != Qt::LeftButton;
+    const QRectF r = board::editRect(k, boardLayout(s), prefilled);
+    ui::placeTwips(text1, r.left(), r.top(), r.width(), r.height());
+    editIndex = k;
+    text1->show();
+    text1->raise();
+    if (prefilled) {
+        text1->setText(label2[k]->text());
+        s.blankEditOpen = 0;
+        s.textEditOpen = 1;
+    } else {
+        text1->clear();
+        text1->setFocus();
+        s.blankEditOpen = 1;
+    }
+}
+
+bool Form1::Impl::editKey(QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        q->cancelEdit();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        enter();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Enter: the text, commas turned into full stops, becomes the destination of the cell the box
+// stands over and person.dat is saved for every desk.
+void Form1::Impl::enter()
+{
+    kz::BoardState &s = kz::boardState();
+    QString text = text1->text();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    text1->setText(text);
+    const int k = editIndex;
+    if (!q->hasCell(k)) { // the person left the list while the box was open
+        q->cancelEdit();
+        return;
+    }
+    if (!storable(text)) return; // the box stays open with the text
+    label2[k]->setText(text);
+    s.personPlaces[std::size_t(k)] = text;
+    text1->hide();
+    label2[k]->show();
+    s.blankEditOpen = 0;
+    const kz::FileResult saved = kz::savePersons(kz::PersonsChange::place(k));
+    s.textEditOpen = 0;
+    s.blankEditOpen = 0;
+    editIndex = -1;
+    if (!saved) tellSaveFailed(saved);
+}
+
+bool Form1::Impl::storable(const QString &text)
+{
+    const kz::cp932::EncodeResult encoded = kz::cp932::encode(text);
+    if (encoded.ok()) return true;
+    ui::messageBox(QStringLiteral("この文字は行き先に保存できません: %1\r\n"
+                                  "別の文字で入力し直して下さい")
+                       .arg(kz::cp932::describe(*encoded.unencodable)),
+                   ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
+    return false;
+}
+
+void Form1::Impl::tellSaveFailed(const kz::FileResult &r)
+{
+    ui::messageBox(QStringLiteral("行き先を保存できませんでした。他の机にはまだ伝わっていません。\r\n")
+                       + r.message(),
+                   ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
+}
+
+void Form1::Impl::destinationButton()
+{
+    kz::BoardState &s = kz::boardState();
+    q->cancelEdit();
+    if (s.memoMode) return;
+    if (s.paletteOpen) {
+        Form2::unload();
+        s.paletteOpen = 0;
+    } else {
+        Form2::show();
+        s.paletteOpen = 1;
+        q->activateWindow();
+    }
+    command1->setFocus();
+}
+
+void Form1::Impl::memoButton()
+{
+    kz::BoardState &s = kz::boardState();
+    if (s.paletteOpen) return;
+    q->cancelEdit();
+    if (s.hasUnread) {
+        showNextUnread();
+        return;
+    }
+    s.memoMode = s.memoMode ? 0 : 1;
+    q->layoutBoard();
+}
+
+// The right button switches memo mode at any time, palette open or memos unread.
+void Form1::Impl::memoButtonRight()
+{
+    kz::BoardState &s = kz::boardState();
+    s.memoMode = s.memoMode ? 0 : 1;
+    q->layoutBoard();
+}
+
+Form1::Form1()
+    : d(new Impl(this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kDesignedCaption);
+    ui::setBackColor(this, Qt::black);
+    ui::setForeColor(this, kYellow);
+    d->startUp();
+}
+
+Form1::~Form1() { delete d; }
+
+void Form1::setRefreshEnabled(bool on)
+{
+    if (!on)
+        d->timer1->stop();
+    else if (!d->timer1->isActive())
+        d->timer1->start();
+}
+
+bool Form1::refreshEnabled() const { return d->timer1->isActive(); }
+
+// Sizes the window to the grid and places every person's labels and both buttons. Cells of
+// persons added to person.dat since start-up are created here; cells of persons no longer in it
+// are hidden.
+void Form1::layoutBoard()
+{
+    const kz::BoardState &s = kz::boardState();
+    const board::Layout l = boardLayout(s);
+    const int persons = shownPersons(s);
+    for (int i = 1; i < persons; ++i) d->createCell(i);
+
+    // The computed width is the client area's; its height is the grid's below the real menu bar.
+    const double width = board::windowWidth(persons, l);
+    const int widthPx = ui::pixelsX(width);
+    int menuPx = menuBar()->heightForWidth(widthPx);
+    if (menuPx < 0) menuPx = menuBar()->sizeHint().height();
+    resize(widthPx, menuPx + ui::pixelsY(board::windowHeight(persons, l, 0)));
+
+    const QColor nameBack = s.memoMode ? kOrange : kYellow;
+    const QFont nameFont = ui::font(ui::kGothic, s.labelFontSize, true);
+    const QFont placeFont = ui::font(ui::kMincho, s.labelFontSize, true);
+    for (int i = 0; i < persons; ++i) {
+        QLabel *name = d->label1[i];
+        name->setFont(nameFont);
+        name->setText(s.personNames[std::size_t(i)]);
+        const QRectF n = board::nameRect(i, l);
+        ui::placeTwips(name, n.left(), n.top(), n.width(), n.height());
+        name->show();
+        ui::setBackColor(name, nameBack);
+    }
+    for (int i = 0; i < persons; ++i) {
+        QLabel *place = d->label2[i];
+        place->setFont(placeFont);
+        place->setText(s.personPlaces[std::size_t(i)]);
+        const QRectF p = board::destinationRect(i, l);
+        ui::placeTwips(place, p.left(), p.top(), p.width(), p.height());
+        place->show();
+    }
+    for (int i = persons; i < std::max(d->label1.size(), d->label2.size()); ++i) {
+        if (QLabel *name = d->label1[i]) name->hide();
+        if (QLabel *place = d->label2[i]) place->hide();
+    }
+    d->text1->raise();
+
+    const QRectF b1 = board::destinationButtonRect(persons, l, width);
+    ui::placeTwips(d->command1, b1.left(), b1.top(), b1.width(), b1.height());
+    d->command1->show();
+    const QRectF b2 = board::memoButtonRect(width);
+    ui::placeTwips(d->command2, b2.left(), b2.top(), b2.width(), b2.height());
+    d->command2->show();
+}
+
+void Form1::cancelEdit()
+{
+    kz::BoardState &s = kz::boardState();
+    d->text1->hide();
+    // Both the selected cell and the cell the box stood over show their destination again.
+    if (hasCell(s.selectedIndex)) d->label2[s.selectedIndex]->show();
+    if (hasCell(d->editIndex)) d->label2[d->editIndex]->show();
+    d->editIndex = -1;
+    s.blankEditOpen = 0;
+    s.textEditOpen = 0;
+}
+
+void Form1::paintNamesYellow()
+{
+    const int persons = shownPersons(kz::boardState());
+    for (int i = 0; i < persons; ++i)
+        if (QLabel *name = d->label1[i]) ui::setBackColor(name, kYellow);
+}
+
+void Form1::printLine(const QString &text) { d->client->print(text); }
+
+// A dropped label's text becomes the destination of the cell under the cursor, saved at once;
+// the destination palette closes. A drop that names no shown person changes nothing.
+void Form1::dropOnDestination(QLabel *source)
+{
+    kz::BoardState &s = kz::boardState();
+    const int k = cellAtCursor();
+    if (!source || !hasCell(k)) return;
+    s.selectedIndex = qint16(k);
+    const QString text = source->text();
+    if (!d->storable(text)) return;
+    d->label2[k]->setText(text);
+    s.personPlaces[std::size_t(k)] = text;
+    const kz::FileResult saved = kz::savePersons(kz::PersonsChange::place(k));
+    s.paletteOpen = 0;
+    Form2::unload();
+    if (!saved) d->tellSaveFailed(saved);
+}
+
+QRectF Form1::outerTwips() const { return ui::outerTwips(this); }
+
+bool Form1::cursorInWindow() const
+{
+    const QPoint px = ui::cursorPos();
+    return board::inWindow(ui::twipsX(px.x()), ui::twipsY(px.y()), outerTwips());
+}
+
+// The grid's real top-left corner on the screen stands for the window's frame and menu bar, so
+// the cell found is the one under the cursor on any platform and at any DPI.
+int Form1::cellAtCursor() const
+{
+    const QPoint px = ui::cursorPos();
+    const QPoint origin = d->client->mapToGlobal(QPoint(0, 0));
+    return board::cellAt(ui::twipsX(px.x()), ui::twipsY(px.y()), ui::twipsX(origin.x()),
+                         ui::twipsY(origin.y()), boardLayout(kz::boardState()));
+}
+
+bool Form1::hasCell(int index) const
+{
+    return index >= 0 && index < shownPersons(kz::boardState()) && d->label1.exists(index)
+        && d->label2.exists(index);
+}
+
+void Form1::restartAt(double leftTwips, double topTwips)
+{
+    // The board is the only window for a moment: keep the process from ending meanwhile.
+    const bool quitOnClose = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    unload();
+    Form1 *board = show();
+    ui::moveOuterTwips(board, leftTwips, topTwips);
+    QApplication::setQuitOnLastWindowClosed(quitOnClose);
+}
+
 Form1 *Form1::showBoard() { return show(); }
-void Form1::onUnload() {}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    d->onResize();
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) d->onResize();
+}
+
+void Form1::onUnload()
+{
+    d->timer1->stop();
+    d->timer2->stop();
+    Form2::unload();
+    Form7::unload();
+}
+
 void switchRefresh(bool on)
 {
     if (Form1 *f = Form1::loaded()) f->setRefreshEnabled(on);

@@ -15,6 +15,7 @@ class Form1 : public ui::Form<Form1, QMainWindow> {
     Q_OBJECT
 public:
     Form1(); // Load: the start-up sequence
+    ~Form1() override;
 
     // Timer1, the refresh. Other windows switch it off while they are open.
     void setRefreshEnabled(bool on);
@@ -36,6 +37,14 @@ public:
     // The board window's outer rectangle in screen twips (Left, Top, Width, Height).
     QRectF outerTwips() const;
 
+    // Whether the mouse cursor lies within the window's outer rectangle (edges inside), and the
+    // index of the cell under it. The index is not limited to the board: check it with hasCell
+    // before it addresses a person.
+    bool cursorInWindow() const;
+    int cellAtCursor() const;
+    // Whether the index names a person shown on the board (0 to personCount - 1, with its cell).
+    bool hasCell(int index) const;
+
     // The names editor's restart: unload the board and load it again at the given outer left/top
     // (twips), which rebuilds the cells for the new list.
     static void restartAt(double leftTwips, double topTwips);
@@ -45,6 +54,8 @@ public:
 
 protected:
     void onUnload() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     // The rest of the window (controls, handlers) is private to the board window.
 private:

@@ -1,4 +1,83 @@
 #include "palette/Form2.h"
-// Placeholder until this window is built.
-Form2::Form2() {}
-void Form2::onUnload() {}
+
+#include "board/BoardState.h"
+#include "mainwindow/Form1.h"
+#include "palette/PaletteGeometry.h"
+#include "ui/Fonts.h"
+#include "ui/ManualDrag.h"
+#include "ui/Twips.h"
+
+#include <QFrame>
+#include <QWindow>
+
+#include <algorithm>
+
+Form2::Form2()
+{
+    kz::BoardState &s = kz::boardState();
+    Form1 *board = Form1::loaded();
+    // A floating window without a title bar, kept above the board by the window system. It is
+    // no child of the board, so the board's controls are found without the palette's.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    if (board && board->windowHandle()) {
+        winId();
+        windowHandle()->setTransientParent(board->windowHandle());
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setObjectName(QStringLiteral("Form2"));
+    ui::setBackColor(this, ui::rgb(192, 192, 192));
+    auto *border = new QFrame(this);
+    border->setFrameStyle(QFrame::Box | QFrame::Plain);
+
+    m_labels = std::make_unique<ui::LabelArray>(this, QStringLiteral("Label1"));
+    QLabel *zero = (*m_labels)[0];
+    ui::setBackColor(zero, ui::rgb(128, 255, 128));
+    ui::setForeColor(zero, Qt::black);
+    ui::setSingleBorder(zero, true);
+    zero->setAlignment(Qt::AlignCenter);
+    zero->setProperty("dragCursor", QVariant::fromValue(ui::dragCursor()));
+    zero->hide();
+    m_labels->onMousePress([this](int i, Qt::MouseButton) { pressPreset(i); });
+
+    switchRefresh(false);
+    const int presets = std::clamp<int>(s.placeCount, 0, kz::kListCapacity);
+    for (int i = 1; i < presets; ++i) m_labels->load(i);
+
+    const palette::Layout l{kz::usablePaletteRows(s), kz::usableCellWidth(s),
+                            kz::usableCellHeight(s)};
+    const QSizeF size = palette::windowSize(presets, l);
+    resize(ui::pixelsX(size.width()), ui::pixelsY(size.height()));
+    border->setGeometry(rect());
+    if (board) {
+        const QRectF outer = board->outerTwips();
+        ui::moveOuterTwips(this, outer.left(), outer.top() + outer.height());
+    }
+    const QFont font = ui::font(ui::kMincho, s.labelFontSize, true);
+    for (int i = 0; i < presets; ++i) {
+        QLabel *label = (*m_labels)[i];
+        label->setFont(font);
+        label->setText(s.placeNames[std::size_t(i)]);
+        const QRectF r = palette::presetRect(i, l);
+        ui::placeTwips(label, r.left(), r.top(), r.width(), r.height());
+        label->show();
+    }
+    if (board) board->activateWindow();
+}
+
+Form2::~Form2() = default;
+
+// Any press on a preset picks it and starts dragging it towards the board.
+void Form2::pressPreset(int index)
+{
+    kz::boardState().selectedIndex = qint16(index);
+    ui::beginDrag((*m_labels)[index]);
+    if (Form1 *board = Form1::loaded()) board->activateWindow();
+}
+
+// Closing the palette, whatever closes it, restarts the board's refresh; the board no longer
+// counts the palette as open.
+void Form2::onUnload()
+{
+    kz::boardState().paletteOpen = 0;
+    switchRefresh(true);
+}
