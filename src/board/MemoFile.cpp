@@ -166,6 +166,7 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
                       const MemoRecord &record)
 {
     const MemoPath where = memoFilePath(s, desk, recipient);
+    if (!where.ok()) return where.error;
     const cp932::EncodeResult bytes = record.toBytes();
     if (!bytes.ok())
         return FileResult::failure(
