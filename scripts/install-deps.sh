@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the board needs to build, run and be tested on Debian 12 (as root, or with sudo).
+# Installs what the board needs to build, run and be tested on Debian 12: the compiler and
+# CMake, Qt 6 (Core, Gui, Widgets, Test and its platform plugins), Japanese fonts for the board's
+# captions, and Xvfb for the tests that run the board on a virtual display. Runs as root, or
+# through sudo; installs only what is missing, so a second run does nothing.
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
@@ -7,13 +10,24 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipaexfont-gothic
   xvfb xauth
 )
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "install-deps: apt-get がありません。次のパッケージを入れてください: ${packages[*]}" >&2
+  exit 1
+fi
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: root で実行するか sudo を入れてください" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
 fi

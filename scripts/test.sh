@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds from scratch in build-test/ and runs every test.
+# Installs what is needed, builds everything from scratch in build-test/ and runs every test.
+# Exits non-zero when the build or any test fails; ctest prints the output of failed tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
