@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     if (!args)
         return usageError(error);
     if (args->help) {
-        printLine(usageText());
+        printLine(usageText().chopped(1)); // the text ends with its own line end
         return kExitOk;
     }
     return dispatch(*args);
