@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -107,6 +108,7 @@ struct BoxSeen {
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool okIsDefault = false;
+    QPointer<QTimer> waiting; // the poll for the box, until it is answered
 };
 
 // Answers the next modal message box with OK or Cancel and records what it showed.
@@ -129,6 +131,7 @@ inline std::shared_ptr<BoxSeen> answerNextBox(QMessageBox::StandardButton answer
         box->button(answer)->click();
     });
     timer->start();
+    seen->waiting = timer;
     return seen;
 }
 
