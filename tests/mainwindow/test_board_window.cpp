@@ -1,0 +1,401 @@
+// The board window on a temporary desk: start-up, captions, the refresh, editing a destination
+// by click and keys, the buttons, person.dat missing, growing and shrinking, and two desks on
+// one shared folder.
+#include "mainwindow/BoardDesk.h"
+
+#include "board/BoardState.h"
+#include "board/DataFiles.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+
+static const bool kDpi96 = [] {
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    return true;
+}();
+
+namespace {
+
+const QList<Person> kTwelve = {
+    {QStringLiteral("山田"), QStringLiteral("在席")}, {QStringLiteral("佐藤"), QStringLiteral("会議")},
+    {QStringLiteral("鈴木"), QString()},              {QStringLiteral("高橋"), QStringLiteral("外出")},
+    {QStringLiteral("田中"), QStringLiteral("在席")}, {QStringLiteral("伊藤"), QString()},
+    {QStringLiteral("渡辺"), QStringLiteral("休み")}, {QStringLiteral("中村"), QString()},
+    {QStringLiteral("小林"), QStringLiteral("在席")}, {QStringLiteral("加藤"), QString()},
+    {QStringLiteral("吉田"), QStringLiteral("出張")}, {QStringLiteral("山本"), QString()},
+};
+
+void tick(const char *timer)
+{
+    QObject *t = Form1::loaded()->findChild<QTimer *>(QLatin1String(timer));
+    QVERIFY(t);
+    QMetaObject::invokeMethod(t, "timeout");
+}
+
+} // namespace
+
+class TestBoardWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startUpBuildsBoardAtCorner();
+    void captionAlternatesEachTick();
+    void realTimerAlternatesCaption();
+    void menuBarHoldsEveryItem();
+    void leftClickTypeEnterSavesWithFullStops();
+    void rightPressOpensPrefilledDoubleWidthBox();
+    void clicksCloseOpenBoxes();
+    void unstorableTextIsRefusedAndKept();
+    void failedSaveIsReported();
+    void memoButtonSwitchesNameColours();
+    void personFileMissingShowsBoxOnce();
+    void personFileGrowsAndShrinks();
+    void unusableSettingsStillLayOut();
+    void twoDesksShareOneFolder();
+
+private:
+    BoardDesk *desk = nullptr;
+    Form1 *board = nullptr;
+    Form1 *start(const QList<Person> &persons = kTwelve);
+    QLabel *name(int i) { return element(board, QStringLiteral("Label1"), i); }
+    QLabel *place(int i) { return element(board, QStringLiteral("Label2"), i); }
+    QLineEdit *text1() { return board->findChild<QLineEdit *>(QStringLiteral("Text1")); }
+};
+
+void TestBoardWindow::initTestCase()
+{
+    desk = new BoardDesk;
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestBoardWindow::init()
+{
+    desk->writeLocalFiles({QStringLiteral("会議"), QStringLiteral("外出"), QStringLiteral("帰宅")});
+}
+
+void TestBoardWindow::cleanup()
+{
+    closeBoard();
+    board = nullptr;
+}
+
+Form1 *TestBoardWindow::start(const QList<Person> &persons)
+{
+    desk->writePersons(persons);
+    board = Form1::show();
+    if (!QTest::qWaitForWindowActive(board)) qWarning("the board window did not become active");
+    return board;
+}
+
+void TestBoardWindow::startUpBuildsBoardAtCorner()
+{
+    kz::BoardState &s = kz::boardState();
+    s.memoMode = 1;
+    s.paletteOpen = 1;
+    start();
+    QCOMPARE(board->frameGeometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(board->windowTitle(), QStringLiteral("行き先案内板　［風見盤］  "));
+    QCOMPARE(s.memoMode, qint16(0));
+    QCOMPARE(s.paletteOpen, qint16(0));
+    QCOMPARE(s.boardColumns, 10.0); // from parametr.dat
+    QCOMPARE(board->findChildren<QLabel *>(QStringLiteral("Label1")).size(), 12);
+    QCOMPARE(board->findChildren<QLabel *>(QStringLiteral("Label2")).size(), 12);
+
+    // Person 11 stands in column 1 of row 1; the grid lies right under the menu bar.
+    QWidget *grid = name(0)->parentWidget();
+    QCOMPARE(name(11)->geometry(), QRect(QPoint(ui::pixelsX(1000), ui::pixelsY(600)),
+                                         QPoint(ui::pixelsX(2000) - 1, ui::pixelsY(900) - 1)));
+    QCOMPARE(place(11)->geometry().top(), ui::pixelsY(910));
+    QCOMPARE(name(11)->text(), QStringLiteral("山本"));
+    QCOMPARE(place(10)->text(), QStringLiteral("出張"));
+    QCOMPARE(board->width(), ui::pixelsX(11000));
+    QCOMPARE(grid->height(), ui::pixelsY(1200));
+    auto *command1 = board->findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(command1->geometry().topLeft(), QPoint(ui::pixelsX(10280), ui::pixelsY(930)));
+    QCOMPARE(command1->text(), QStringLiteral("行先"));
+    QCOMPARE(QCursor::pos(), command1->mapToGlobal(command1->rect().center()));
+    QVERIFY(command1->hasFocus());
+    QVERIFY(board->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    QCOMPARE(name(3)->palette().color(QPalette::Window), QColor(255, 255, 0));
+    QCOMPARE(place(3)->palette().color(QPalette::Window), QColor(128, 255, 255));
+}
+
+void TestBoardWindow::captionAlternatesEachTick()
+{
+    start();
+    auto *command2 = board->findChild<QPushButton *>(QStringLiteral("Command2"));
+    tick("Timer2");
+    QCOMPARE(board->windowTitle(), QStringLiteral("行き先案内板　［かざみばん］"));
+    QCOMPARE(command2->text(), QStringLiteral("メモ"));
+    tick("Timer2");
+    QCOMPARE(board->windowTitle(), QStringLiteral("行き先案内板　［風見盤］"));
+    kz::boardState().hasUnread = 1;
+    tick("Timer2");
+    QCOMPARE(board->windowTitle(), QStringLiteral("伝言あります　［かざみばん］"));
+    QCOMPARE(command2->text(), QStringLiteral("伝言"));
+    kz::boardState().hasUnread = 0;
+}
+
+void TestBoardWindow::realTimerAlternatesCaption()
+{
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(board->windowTitle(), QStringLiteral("行き先案内板　［かざみばん］"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(board->windowTitle(), QStringLiteral("行き先案内板　［風見盤］"), 3000);
+}
+
+void TestBoardWindow::menuBarHoldsEveryItem()
+{
+    start();
+    const QList<std::tuple<const char *, QString, QString>> items = {
+        {"m11", QStringLiteral("データのパス指定(F)"), QStringLiteral("Ctrl+F")},
+        {"m14", QStringLiteral("終了(X)"), QStringLiteral("Ctrl+X")},
+        {"m21", QStringLiteral("名前編集(N)"), QStringLiteral("Ctrl+N")},
+        {"m22", QStringLiteral("行先編集(P)"), QStringLiteral("Ctrl+P")},
+        {"m24", QStringLiteral("伝言元編集(S)"), QStringLiteral("Ctrl+S")},
+        {"m25", QStringLiteral("過去のメモを復活(U)"), QStringLiteral("Ctrl+U")},
+        {"m23", QStringLiteral("全てのメモを削除(D)"), QStringLiteral("Ctrl+D")},
+        {"m3", QStringLiteral("オプション(&O)"), QStringLiteral("Ctrl+O")},
+        {"m51", QStringLiteral("ヘルプ(&H)"), QStringLiteral("Ctrl+H")},
+        {"m41", QStringLiteral("行き先案内板　［ 風見盤 ］"), QString()},
+        {"m43", QStringLiteral("                       Ver. 2.02"), QString()},
+    };
+    for (const auto &[objectName, caption, shortcut] : items) {
+        auto *a = board->findChild<QAction *>(QLatin1String(objectName));
+        QVERIFY2(a, objectName);
+        QCOMPARE(a->text(), caption);
+        QCOMPARE(a->shortcut().toString(), shortcut);
+    }
+    QStringList menus;
+    for (QAction *a : board->menuBar()->actions()) menus << a->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"),
+                                 QStringLiteral("オプション(&O)"), QStringLiteral("ヘルプ(&H)")}));
+
+    // m11 stops the refresh before the data folder dialog opens.
+    board->findChild<QAction *>(QStringLiteral("m11"))->trigger();
+    QVERIFY(!board->refreshEnabled());
+}
+
+void TestBoardWindow::leftClickTypeEnterSavesWithFullStops()
+{
+    start();
+    pressAt(name(4));
+    QLineEdit *box = text1();
+    QVERIFY(box->isVisible());
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->geometry(), place(4)->geometry());
+    QVERIFY(place(4)->isHidden());
+    QCOMPARE(kz::boardState().blankEditOpen, qint16(1));
+
+    typeText(box, QStringLiteral("銀行,郵便局,本社,15時"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(box->isHidden());
+    QCOMPARE(place(4)->text(), QStringLiteral("銀行.郵便局.本社.15時"));
+    QVERIFY(place(4)->isVisible());
+    QCOMPARE(kz::boardState().blankEditOpen, qint16(0));
+    QCOMPARE(kz::boardState().textEditOpen, qint16(0));
+    QList<Person> expected = kTwelve;
+    expected[4].second = QStringLiteral("銀行.郵便局.本社.15時");
+    QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
+}
+
+void TestBoardWindow::rightPressOpensPrefilledDoubleWidthBox()
+{
+    start();
+    QWidget *hadFocus = QApplication::focusWidget();
+    pressAt(name(1), Qt::RightButton);
+    QLineEdit *box = text1();
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("会議"));
+    QCOMPARE(box->geometry().left(), place(1)->geometry().left());
+    QCOMPARE(box->width(), ui::pixelsX(3000) - ui::pixelsX(1000));
+    QCOMPARE(QApplication::focusWidget(), hadFocus);
+    QCOMPARE(kz::boardState().textEditOpen, qint16(1));
+
+    // Esc closes it without storing; a left click then opens the empty box at once.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(box->isHidden());
+    QVERIFY(place(1)->isVisible());
+    QCOMPARE(kz::boardState().textEditOpen, qint16(0));
+    pressAt(name(2));
+    QVERIFY(box->isVisible());
+    QVERIFY(box->text().isEmpty());
+    QCOMPARE(desk->personFile(), BoardDesk::personDat(kTwelve));
+}
+
+void TestBoardWindow::clicksCloseOpenBoxes()
+{
+    start();
+    QLineEdit *box = text1();
+    // With the empty box open, a click on any name closes it and opens nothing.
+    pressAt(name(2));
+    pressAt(name(7));
+    QVERIFY(box->isHidden());
+    QVERIFY(place(2)->isVisible() && place(7)->isVisible());
+    // A pre-filled box over one cell closes on a click on another; both cells show again.
+    pressAt(name(2), Qt::RightButton);
+    pressAt(name(7));
+    QVERIFY(box->isHidden());
+    QVERIFY(place(2)->isVisible() && place(7)->isVisible());
+    // A press right of the grid inside the window maps past the persons and does nothing.
+    QCursor::setPos(board->mapToGlobal(QPoint(board->width() - 2, board->height() - 2)));
+    QTest::mousePress(name(11), Qt::LeftButton, {}, QPoint(1, 1));
+    QVERIFY(box->isHidden());
+    QCOMPARE(kz::boardState().blankEditOpen, qint16(0));
+}
+
+void TestBoardWindow::unstorableTextIsRefusedAndKept()
+{
+    start();
+    pressAt(name(0));
+    typeText(text1(), QStringLiteral("在宅") + QString::fromUcs4(U"\U0001F600"));
+    ModalCatcher box;
+    QTest::keyClick(text1(), Qt::Key_Return);
+    QCOMPARE(box.seen, 1);
+    QVERIFY(box.text.contains(QStringLiteral("U+1F600")));
+    QVERIFY(text1()->isVisible());
+    QCOMPARE(text1()->text(), QStringLiteral("在宅") + QString::fromUcs4(U"\U0001F600"));
+    QCOMPARE(kz::boardState().personPlaces[0], QStringLiteral("在席"));
+    QCOMPARE(desk->personFile(), BoardDesk::personDat(kTwelve));
+}
+
+void TestBoardWindow::failedSaveIsReported()
+{
+    start();
+    QVERIFY(QFile::remove(desk->shared(QStringLiteral("person.dat"))));
+    QVERIFY(QDir(desk->shared(QString())).removeRecursively());
+    pressAt(name(3));
+    typeText(text1(), QStringLiteral("帰宅"));
+    ModalCatcher box;
+    QTest::keyClick(text1(), Qt::Key_Return);
+    QCOMPARE(box.seen, 1);
+    QVERIFY2(box.text.contains(QStringLiteral("person.dat")), qPrintable(box.text));
+    QVERIFY(!QFile::exists(desk->shared(QStringLiteral("person.dat"))));
+    QDir(desk->dir.path()).mkdir(QStringLiteral("share"));
+}
+
+void TestBoardWindow::memoButtonSwitchesNameColours()
+{
+    start();
+    auto *command2 = board->findChild<QPushButton *>(QStringLiteral("Command2"));
+    QTest::mouseClick(command2, Qt::LeftButton);
+    QCOMPARE(kz::boardState().memoMode, qint16(1));
+    for (int i : {0, 11}) {
+        QCOMPARE(name(i)->palette().color(QPalette::Window), QColor(255, 128, 0));
+        QCOMPARE(place(i)->palette().color(QPalette::Window), QColor(128, 255, 255));
+    }
+    // In memo mode the destination button does nothing but close the edit box.
+    QTest::mouseClick(board->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(kz::boardState().paletteOpen, qint16(0));
+    // The right button switches back, and raises no click.
+    QTest::mousePress(command2, Qt::RightButton);
+    QTest::mouseRelease(command2, Qt::RightButton);
+    QCOMPARE(kz::boardState().memoMode, qint16(0));
+    QCOMPARE(name(5)->palette().color(QPalette::Window), QColor(255, 255, 0));
+}
+
+void TestBoardWindow::personFileMissingShowsBoxOnce()
+{
+    QFile::remove(desk->shared(QStringLiteral("person.dat")));
+    kz::boardState().personCount = 0;
+    ModalCatcher box;
+    board = Form1::show();
+    QCOMPARE(box.seen, 1);
+    QCOMPARE(box.title, QStringLiteral("データファイルが見つかりません"));
+    QCOMPARE(box.text, QStringLiteral("指定したサーバのパスにはデータがありません\n"
+                                      "もう一度サーバのパスを指定して下さい"));
+    QCOMPARE(kz::boardState().personFileMissing, qint16(1));
+    QVERIFY(name(0)->isHidden());
+    // The refresh no longer reads person.dat, even once it is back, and shows no second box.
+    desk->writePersons(kTwelve);
+    tick("Timer1");
+    QCOMPARE(box.seen, 1);
+    QVERIFY(name(0)->isHidden());
+    QVERIFY(board->findChild<QPushButton *>(QStringLiteral("Command1"))->isVisible());
+}
+
+void TestBoardWindow::personFileGrowsAndShrinks()
+{
+    start(kTwelve.mid(0, 3));
+    QCOMPARE(board->width(), ui::pixelsX(4800));
+    desk->writePersons(kTwelve);
+    tick("Timer1");
+    QCOMPARE(board->width(), ui::pixelsX(11000));
+    QVERIFY(name(11)->isVisible());
+    QCOMPARE(name(11)->text(), QStringLiteral("山本"));
+    QCOMPARE(place(10)->text(), QStringLiteral("出張"));
+    QVERIFY(board->findChild<QPushButton *>(QStringLiteral("Command1"))->isVisible());
+
+    desk->writePersons(kTwelve.mid(0, 2));
+    tick("Timer1");
+    QVERIFY(name(1)->isVisible());
+    for (int i = 2; i < 12; ++i) QVERIFY(name(i)->isHidden() && place(i)->isHidden());
+    // A press where a hidden cell stood names nobody.
+    QCursor::setPos(name(0)->mapToGlobal(QPoint(ui::pixelsX(2500), 5)));
+    QTest::mousePress(name(1), Qt::LeftButton);
+    QVERIFY(text1()->isHidden());
+}
+
+void TestBoardWindow::unusableSettingsStillLayOut()
+{
+    desk->write(desk->local(QStringLiteral("parametr.dat")),
+                BoardDesk::lines({BoardDesk::integer(0), BoardDesk::integer(0), BoardDesk::integer(-5),
+                                  BoardDesk::integer(0), BoardDesk::integer(0), QStringLiteral("山田")}));
+    start();
+    QCOMPARE(kz::boardState().cellWidth, -5.0); // the stored value stays
+    QCOMPARE(name(11)->geometry().topLeft(), QPoint(ui::pixelsX(1200), ui::pixelsY(600)));
+    pressAt(name(11));
+    QVERIFY(text1()->isVisible());
+    QCOMPARE(kz::boardState().selectedIndex, qint16(11));
+}
+
+// Desk A is a real board process; desk B is this process's board; desk C writes person.dat the
+// way kazamiban-ctl does. A board process shows nothing a test can read, so A's part is to run
+// on the same folder without disturbing it: its refreshes never write person.dat, and the
+// changes of B and C both survive. B's refresh shows C's change within one refresh.
+void TestBoardWindow::twoDesksShareOneFolder()
+{
+    start();
+    const QString share = QDir(desk->shared(QString())).absolutePath() + QLatin1Char('/');
+    QTemporaryDir deskA, deskC;
+    for (const QTemporaryDir *d : {&deskA, &deskC}) {
+        BoardDesk::write(d->filePath(QStringLiteral("pathfile.dat")), BoardDesk::lines({share}));
+        QFile::copy(desk->local(QStringLiteral("parametr.dat")), d->filePath(QStringLiteral("parametr.dat")));
+    }
+    QProcess a;
+    a.setWorkingDirectory(deskA.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    a.setProcessEnvironment(env);
+    a.start(QStringLiteral(KAZAMIBAN_BIN_DIR "/kazamiban"), {});
+    QVERIFY(a.waitForStarted());
+
+    pressAt(name(6));
+    typeText(text1(), QStringLiteral("出社"));
+    QTest::keyClick(text1(), Qt::Key_Return);
+
+    kz::BoardState c;
+    const kz::DeskPaths cPaths{deskC.path()};
+    kz::loadDataFolder(c, cPaths);
+    QVERIFY(kz::loadPersons(c, cPaths));
+    c.personPlaces[2] = QStringLiteral("研修");
+    QVERIFY(kz::savePersons(c, cPaths, kz::PersonsChange::place(2)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(place(2)->text(), QStringLiteral("研修"), 7000);
+    QCOMPARE(a.state(), QProcess::Running);
+    QList<Person> expected = kTwelve;
+    expected[6].second = QStringLiteral("出社");
+    expected[2].second = QStringLiteral("研修");
+    QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
+    a.kill();
+    a.waitForFinished();
+}
+
+QTEST_MAIN(TestBoardWindow)
+#include "test_board_window.moc"
