@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace ctl {
 
 namespace {
@@ -104,6 +106,22 @@ void DeskCheck::checkLines(const QString &path, const QByteArray &bytes, IsTextL
     }
 }
 
+void DeskCheck::checkUnreadLines(const QString &path, const QByteArray &bytes, int usedLines)
+{
+    // Lines after the count's last entry are never read: an entry added by hand without raising
+    // the count is missing from the board.
+    const QList<QByteArray> lines = splitLines(bytes);
+    usedLines = std::max(usedLines, 1); // a count of zero or below reads no entries
+    for (qsizetype i = usedLines; i < lines.size(); ++i) {
+        if (!lines[i].trimmed().isEmpty()) {
+            add(path, Problem::Where::Line, int(i + 1),
+                QStringLiteral("先頭行の件数で読まれるのは %1 行目までのため、この行は読まれません")
+                    .arg(usedLines));
+            return;
+        }
+    }
+}
+
 void DeskCheck::checkLocalFiles()
 {
     // A local file that does not exist is no fault: the board starts with its defaults.
@@ -111,12 +129,17 @@ void DeskCheck::checkLocalFiles()
         QString name;
         bool (*isTextLine)(int);
         kz::FileResult (*load)(kz::BoardState &, const kz::DeskPaths &);
+        int (*usedLines)(const kz::BoardState &); // lines the board reads, when it is a list
     };
     const LocalFile files[] = {
-        {QStringLiteral("pathfile.dat"), [](int line) { return line == 1; }, &kz::loadDataFolder},
-        {QStringLiteral("parametr.dat"), [](int line) { return line == 6; }, &kz::loadSettings},
-        {QStringLiteral("place.dat"), [](int line) { return line >= 2; }, &kz::loadPlaces},
-        {QStringLiteral("denmoto.dat"), [](int line) { return line >= 2; }, &kz::loadSources},
+        {QStringLiteral("pathfile.dat"), [](int line) { return line == 1; }, &kz::loadDataFolder,
+         nullptr},
+        {QStringLiteral("parametr.dat"), [](int line) { return line == 6; }, &kz::loadSettings,
+         nullptr},
+        {QStringLiteral("place.dat"), [](int line) { return line >= 2; }, &kz::loadPlaces,
+         [](const kz::BoardState &s) { return 1 + int(s.placeCount); }},
+        {QStringLiteral("denmoto.dat"), [](int line) { return line >= 2; }, &kz::loadSources,
+         [](const kz::BoardState &s) { return 1 + int(s.sourceCount); }},
     };
     for (const LocalFile &f : files) {
         const QString path = m_desk.paths.localFile(f.name);
@@ -124,7 +147,10 @@ void DeskCheck::checkLocalFiles()
         if (!QFileInfo::exists(path) || !readExisting(path, bytes))
             continue;
         checkLines(path, bytes, f.isTextLine);
-        addLoadResult(f.load(m_local, m_desk.paths));
+        const kz::FileResult loaded = f.load(m_local, m_desk.paths);
+        addLoadResult(loaded);
+        if (loaded && f.usedLines)
+            checkUnreadLines(path, bytes, f.usedLines(m_local));
     }
     // The board appends person.dat to the folder as it stands: without a separator at its end
     // it looks for a file beside the folder instead of in it.
@@ -156,6 +182,7 @@ void DeskCheck::checkPersonFile()
     m_personsLoaded = loaded.ok;
     if (!m_personsLoaded)
         return;
+    checkUnreadLines(path, bytes, 1 + 2 * int(m_persons.personCount));
 
     QSet<QString> seen;
     for (int i = 0; i < m_persons.personCount; ++i) {

@@ -43,6 +43,8 @@ private:
     // take for a delimiter.
     template <typename IsTextLine>
     void checkLines(const QString &path, const QByteArray &bytes, IsTextLine isTextLine);
+    // A list file whose count covers fewer lines than it holds.
+    void checkUnreadLines(const QString &path, const QByteArray &bytes, int usedLines);
     void addLoadResult(const kz::FileResult &result);
     void add(const QString &path, Problem::Where where, int at, const QString &reason);
 

@@ -303,12 +303,13 @@ private slots:
     void checkListsEveryFaultOfBrokenFolder()
     {
         // person.dat says 3 but holds two persons; place.dat has a byte that is no code page 932
-        // text; a memo file ends in a partial record and holds an unknown status; a memo file
+        // text; denmoto.dat holds an entry after its count; a memo file ends in a partial record and holds an unknown status; a memo file
         // belongs to nobody on the board; the user is not on the board.
         writeBytes(shared(QStringLiteral("person.dat")), lines({" 3 ", "山田", "在席", "鈴木", "外出"}));
         writeBytes(local(QStringLiteral("place.dat")), " 2 \r\n" + sjis(u"会議"_qs) + "\r\n\x81\r\n");
         writeBytes(local(QStringLiteral("parametr.dat")),
                    lines({" 10 ", " 5 ", " 1200 ", " 300 ", " 10 ", "高橋"}));
+        writeBytes(local(QStringLiteral("denmoto.dat")), lines({" 1 ", "ABC商事", "本社"}));
         kz::MemoRecord odd;
         odd.status = 2;
         writeBytes(shared(QStringLiteral("山田.mem")), odd.toBytes().bytes + QByteArray(50, ' '));
@@ -326,6 +327,7 @@ private slots:
         };
         QVERIFY2(has(u"place.dat"_qs, u" 3 行目"_qs), qPrintable(r.out));
         QVERIFY2(has(u"person.dat"_qs, u"行目"_qs), qPrintable(r.out));
+        QVERIFY2(has(u"denmoto.dat"_qs, u" 3 行目"_qs), qPrintable(r.out));
         QVERIFY2(has(u"山田.mem"_qs, u"300 の倍数"_qs), qPrintable(r.out));
         QVERIFY2(has(u"山田.mem"_qs, u"1 件目"_qs), qPrintable(r.out));
         QVERIFY(!r.out.contains(u"問題は見つかりませんでした"));
