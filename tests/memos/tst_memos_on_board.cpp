@@ -1,0 +1,203 @@
+// The memos with the board window loaded: the memo button reading the unread memos, a memo taken
+// by clicking a name in memo mode, a message source dropped on a destination, and a memo sent by
+// another desk (kazamiban-ctl) turning this board's caption and memo button.
+
+#include "MemoTestSupport.h"
+
+#include "mainwindow/Form1.h"
+#include "memos/Form7.h"
+#include "memos/Form9.h"
+#include "memos/MemoTextBox.h"
+
+#include <QProcess>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace memotest;
+
+namespace {
+
+// Element i of a control array of a window.
+QLabel *element(QWidget *window, const char *name, int index)
+{
+    for (QLabel *l : window->findChildren<QLabel *>(QLatin1String(name)))
+        if (l->property("index").toInt() == index) return l;
+    qFatal("no %s(%d)", name, index);
+}
+
+void clickWithCursor(QWidget *w, Qt::MouseButton button = Qt::LeftButton)
+{
+    QCursor::setPos(w->mapToGlobal(w->rect().center()));
+    QTest::mouseClick(w, button, {}, w->rect().center());
+}
+
+QString shownCaller()
+{
+    Form7 *f = Form7::loaded();
+    return f && f->isVisible() ? control<MemoTextBox>(f, "Text1")->text().trimmed() : QString();
+}
+
+} // namespace
+
+class TestMemosOnBoard : public QObject {
+    Q_OBJECT
+    Desk desk;
+    QString own() const { return desk.memoFile(QStringLiteral("佐藤")); }
+
+    // The desk's local files and person.dat for the folder of this test, then the board loaded.
+    Form1 *loadBoard()
+    {
+        kz::BoardState files = kz::boardState();
+        files.boardColumns = 10;
+        files.paletteRows = 5;
+        files.cellWidth = 1000;
+        files.cellHeight = 300;
+        files.labelFontSize = 10;
+        files.personPlaces[0] = QStringLiteral("在席");
+        files.placeCount = 1;
+        files.placeNames[0] = QStringLiteral("会議");
+        files.sourceCount = 2;
+        files.sourceNames[0] = QStringLiteral("A社");
+        files.sourceNames[1] = QStringLiteral("B社 総務部");
+        const kz::DeskPaths &paths = kz::processDesk();
+        if (!kz::saveDataFolder(files, paths) || !kz::saveSettings(files, paths)
+            || !kz::savePlaces(files, paths) || !kz::saveSources(files, paths)
+            || !kz::savePersons(files, paths, kz::PersonsChange::whole()))
+            qFatal("desk files not written");
+        Form1 *board = Form1::show();
+        if (!QTest::qWaitForWindowExposed(board)) qFatal("board not shown");
+        return board;
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { desk.resetFolder(); }
+    void cleanup()
+    {
+        Form1::unload();
+        QTRY_VERIFY(!Form1::loaded());
+        QVERIFY(!Form7::loaded());
+        QVERIFY(!Form9::loaded());
+    }
+
+    // Unread memos in records 1, 3 and 4, read with the memo button.
+    void memoButtonReadsTheUnreadMemos()
+    {
+        writeRecords(own(), {1, 0, 1, 1});
+        Form1 *board = loadBoard();
+        QVERIFY(kz::boardState().hasUnread);
+        QWidget *memoButton = control(board, "Command2");
+        auto cancel = [] { QTest::mouseClick(control(Form7::loaded(), "Command1"), Qt::LeftButton); };
+
+        QTest::mouseClick(memoButton, Qt::LeftButton);
+        QTRY_COMPARE(shownCaller(), QStringLiteral("rec1"));
+        // Right under the board, with the board's refresh off while it is open.
+        QCOMPARE(Form7::loaded()->frameGeometry().topLeft(),
+                 QPoint(board->frameGeometry().left(), board->frameGeometry().bottom() + 1));
+        QVERIFY(!board->refreshEnabled());
+        cancel();
+        QTRY_VERIFY(!Form7::loaded());
+        QVERIFY(board->refreshEnabled());
+
+        QTest::mouseClick(memoButton, Qt::LeftButton);
+        QTRY_COMPARE(shownCaller(), QStringLiteral("rec3"));
+        QTest::mouseClick(control(Form7::loaded(), "Command4"), Qt::LeftButton);
+        QTRY_VERIFY(!Form7::loaded());
+        QCOMPARE(statusOf(own(), 3), qint16(0));
+
+        QTest::mouseClick(memoButton, Qt::LeftButton);
+        QTRY_COMPARE(shownCaller(), QStringLiteral("rec4"));
+        cancel();
+        QTRY_VERIFY(!Form7::loaded());
+
+        QTest::mouseClick(memoButton, Qt::LeftButton);
+        QVERIFY(!Form7::loaded());
+        QCOMPARE(kz::boardState().lastShownRecord, 0);
+        QTest::mouseClick(memoButton, Qt::LeftButton);
+        QTRY_COMPARE(shownCaller(), QStringLiteral("rec1"));
+    }
+
+    // Memo mode, a click on 鈴木, the caller dragged in from the palette, Send.
+    void memoTakenOnTheBoard()
+    {
+        Form1 *board = loadBoard();
+        QTest::mouseClick(control(board, "Command2"), Qt::LeftButton);
+        QCOMPARE(kz::boardState().memoMode, qint16(1));
+        QLabel *suzuki = element(board, "Label1", 2);
+        QTRY_COMPARE(suzuki->palette().color(suzuki->backgroundRole()), QColor(255, 128, 0));
+        QCursor::setPos(suzuki->mapToGlobal(suzuki->rect().center()));
+        QTest::mousePress(suzuki, Qt::LeftButton, {}, suzuki->rect().center());
+        QTest::mouseRelease(suzuki, Qt::LeftButton, {}, suzuki->rect().center());
+        QTRY_VERIFY(Form7::loaded() && Form7::loaded()->isVisible());
+        Form7 *memo = Form7::loaded();
+        QCOMPARE(control<QLabel>(memo, "Label1")->text(), QStringLiteral("鈴木"));
+
+        clickWithCursor(control(memo, "Command3"));
+        QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
+        QLabel *source = element(Form9::loaded(), "Label1", 1);
+        QCursor::setPos(source->mapToGlobal(source->rect().center()));
+        QTest::mousePress(source, Qt::LeftButton, {}, source->rect().center());
+        auto *text1 = control<MemoTextBox>(memo, "Text1");
+        QCursor::setPos(text1->mapToGlobal(text1->rect().center()));
+        QTest::mouseRelease(text1->viewport(), Qt::LeftButton, {}, text1->viewport()->rect().center());
+        QCOMPARE(text1->text(), QStringLiteral("B社 総務部"));
+        QTRY_VERIFY(!Form9::loaded());
+
+        QTest::mouseClick(control(memo, "Command2"), Qt::LeftButton);
+        QTRY_VERIFY(!Form7::loaded());
+        QCOMPARE(kz::boardState().memoMode, qint16(0));
+        QCOMPARE(suzuki->palette().color(suzuki->backgroundRole()), QColor(255, 255, 0));
+        const QByteArray file = readAll(desk.memoFile(QStringLiteral("鈴木")));
+        QCOMPARE(file.size(), 300);
+        QCOMPARE(file.mid(70, 30), QByteArray("B\x8e\xd0 \x91\x8d\x96\xb1\x95\x94").leftJustified(30, ' '));
+        QVERIFY(board->refreshEnabled());
+    }
+
+    // A message source released over a destination label of the board becomes that person's
+    // destination, saved to person.dat.
+    void sourceDroppedOnADestination()
+    {
+        Form1 *board = loadBoard();
+        kz::boardState().selectedIndex = 0;
+        Form7 *memo = Form7::show();
+        QVERIFY(QTest::qWaitForWindowExposed(memo));
+        QTest::mouseClick(control(memo, "Command3"), Qt::LeftButton);
+        QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
+        QLabel *source = element(Form9::loaded(), "Label1", 0);
+        QLabel *destination = element(board, "Label2", 1);
+        QCursor::setPos(source->mapToGlobal(source->rect().center()));
+        QTest::mousePress(source, Qt::LeftButton, {}, source->rect().center());
+        QCursor::setPos(destination->mapToGlobal(destination->rect().center()));
+        QTest::mouseRelease(destination, Qt::LeftButton, {}, destination->rect().center());
+        QTRY_COMPARE(destination->text(), QStringLiteral("A社"));
+        QVERIFY(readAll(desk.folder() + QStringLiteral("person.dat")).contains("A\x8e\xd0"));
+    }
+
+    // Another desk sends this user a memo: within a refresh and a second the caption alternates
+    // with the unread caption and the memo button reads 伝言; the button then shows that memo.
+    void memoFromAnotherDesk()
+    {
+        Form1 *board = loadBoard();
+        QVERIFY(!kz::boardState().hasUnread);
+        QProcess ctl;
+        ctl.start(QStringLiteral(KAZAMIBAN_CTL),
+                  {QStringLiteral("memo"), QStringLiteral("send"), QStringLiteral("--folder"),
+                   desk.folder(), QStringLiteral("--to"), QStringLiteral("佐藤"),
+                   QStringLiteral("--from"), QStringLiteral("C社 田中"), QStringLiteral("--kind"),
+                   QStringLiteral("1"), QStringLiteral("--message"), QStringLiteral("折り返し")});
+        QVERIFY(ctl.waitForFinished(30000));
+        QVERIFY2(ctl.exitCode() == 0, ctl.readAllStandardError().constData());
+
+        QTRY_COMPARE_WITH_TIMEOUT(board->windowTitle(), QStringLiteral("伝言あります　［かざみばん］"), 5000);
+        QCOMPARE(control<QPushButton>(board, "Command2")->text(), QStringLiteral("伝言"));
+        QTRY_COMPARE_WITH_TIMEOUT(board->windowTitle(), QStringLiteral("行き先案内板　［風見盤］"), 2000);
+
+        QTest::mouseClick(control(board, "Command2"), Qt::LeftButton);
+        QTRY_COMPARE(shownCaller(), QStringLiteral("C社 田中"));
+        QVERIFY(control<QRadioButton>(Form7::loaded(), "Option1")->isChecked());
+        QCOMPARE(control<MemoTextBox>(Form7::loaded(), "Text2")->text().trimmed(), QStringLiteral("折り返し"));
+    }
+};
+
+MEMOTEST_MAIN(TestMemosOnBoard)
+#include "tst_memos_on_board.moc"
