@@ -48,7 +48,11 @@ private:
 void setUpDialog(QWidget *window, bool sizable)
 {
     window->setWindowTitle(QStringLiteral("行き先案内板 ［ 風見盤 ］"));
-    ui::setBackColor(window, ui::rgb(0, 0, 128));
+    // Only the window's own background: the boxes and buttons on it keep their usual colours.
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, ui::rgb(0, 0, 128));
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
     window->setFont(ui::font(ui::kPGothic, 9));
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -1,0 +1,305 @@
+// The data folder dialog and the options dialog, driven through their real boxes and buttons:
+// what reaches the board's record and the bytes of pathfile.dat and parametr.dat.
+#include "SettingsDesk.h"
+
+#include "board/DataFiles.h"
+#include "mainwindow/Form1.h"
+#include "settings/EnteredText.h"
+#include "settings/Form4.h"
+#include "settings/Form6.h"
+#include "ui/Fonts.h"
+
+using namespace settingstest;
+
+class TestSettingsDialogs : public QObject {
+    Q_OBJECT
+
+    Desk m_desk;
+
+    void closeAll()
+    {
+        Form4::unload();
+        Form6::unload();
+        Form1::unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void init() { m_desk.reset(); }
+    void cleanup() { closeAll(); }
+
+    // Enter stores the path with a backslash at its end, saves pathfile.dat and closes; a folder
+    // that failed to load before is tried again at the next refresh.
+    void folderEnter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("backslash appended") << "D:\\data" << "D:\\data\\" << QByteArray("D:\\data\\\r\n");
+        QTest::newRow("trailing backslash kept") << "\\\\srv\\share\\" << "\\\\srv\\share\\"
+                                                 << QByteArray("\\\\srv\\share\\\r\n");
+        QTest::newRow("empty stays empty") << "" << "" << QByteArray("\r\n");
+        // 表 is 95 5C: its second byte is a backslash, the character is not.
+        QTest::newRow("ends in 表") << "表" << "表\\" << QByteArray("\x95\x5C\x5C\r\n");
+        QTest::newRow("blanks inside kept") << "D:\\my data " << "D:\\my data \\"
+                                            << QByteArray("D:\\my data \\\r\n");
+    }
+    void folderEnter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, bytes);
+        kz::boardState().personFileMissing = 1;
+        Form4 *f = Form4::show();
+        auto *box = child<QLineEdit>(f, "Text1");
+        QCOMPARE(box->text(), m_desk.dataFolder());
+        retype(box, typed);
+        enter(box);
+        QTRY_VERIFY(!Form4::loaded());
+        QCOMPARE(kz::boardState().dataFolder, stored);
+        QCOMPARE(readBytes(m_desk.local("pathfile.dat")), bytes);
+        QCOMPARE(kz::boardState().personFileMissing, qint16(0));
+    }
+
+    // A path the file cannot carry back is refused as typed, with a message; nothing is stored.
+    void folderRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("comma") << "D:\\a,b";
+        QTest::newRow("double quote") << "D:\\\"a\"";
+        QTest::newRow("leading blank") << " D:\\data";
+        QTest::newRow("outside code page 932") << QStringLiteral("D:\\😀");
+    }
+    void folderRefused()
+    {
+        QFETCH(QString, typed);
+        writeBytes(m_desk.local("pathfile.dat"), "old\\\r\n");
+        kz::boardState().dataFolder = QStringLiteral("old\\");
+        Form4 *f = Form4::show();
+        auto *box = child<QLineEdit>(f, "Text1");
+        MessageBoxes boxes;
+        retype(box, typed);
+        enter(box);
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(Form4::loaded(), f);
+        QCOMPARE(box->text(), typed);
+        QCOMPARE(kz::boardState().dataFolder, QStringLiteral("old\\"));
+        QCOMPARE(readBytes(m_desk.local("pathfile.dat")), QByteArray("old\\\r\n"));
+    }
+
+    // A pathfile.dat that cannot be written: the message, the dialog open with the path typed,
+    // and the record keeping the folder the file still names.
+    void folderSaveFails()
+    {
+        QFile::remove(m_desk.local("pathfile.dat"));
+        QVERIFY(QDir(m_desk.work()).mkdir(QStringLiteral("pathfile.dat")));
+        kz::boardState().dataFolder = QStringLiteral("old\\");
+        kz::boardState().personFileMissing = 1;
+        Form4 *f = Form4::show();
+        auto *box = child<QLineEdit>(f, "Text1");
+        MessageBoxes boxes;
+        retype(box, QStringLiteral("D:\\new"));
+        enter(box);
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(Form4::loaded(), f);
+        QCOMPARE(box->text(), QStringLiteral("D:\\new"));
+        QCOMPARE(kz::boardState().dataFolder, QStringLiteral("old\\"));
+        QCOMPARE(kz::boardState().personFileMissing, qint16(1));
+    }
+
+    // "戻る" and the close box store nothing and switch the board's refresh on again; "戻る"
+    // also brings the board window back.
+    void folderBackAndCloseBox_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("back") << true;
+        QTest::newRow("close box") << false;
+    }
+    void folderBackAndCloseBox()
+    {
+        QFETCH(bool, back);
+        writeBytes(m_desk.local("pathfile.dat"), sjis(m_desk.dataFolder()) + "\r\n");
+        Form1 *board = Form1::show();
+        board->setRefreshEnabled(false); // as the menu item does before it opens the dialog
+        Form4 *f = Form4::show();
+        retype(child<QLineEdit>(f, "Text1"), QStringLiteral("D:\\other"));
+        if (back)
+            click(child<QPushButton>(f, "Command1"));
+        else
+            f->close();
+        QTRY_VERIFY(!Form4::loaded());
+        QCOMPARE(kz::boardState().dataFolder, m_desk.dataFolder());
+        QCOMPARE(readBytes(m_desk.local("pathfile.dat")), sjis(m_desk.dataFolder()) + "\r\n");
+        QVERIFY(Form1::loaded());
+        QVERIFY(Form1::loaded()->refreshEnabled());
+        if (back) QVERIFY(Form1::loaded()->isVisible());
+    }
+
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("12abc") << "12abc" << 12.0;
+        QTest::newRow("abc") << "abc" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("12.5") << "12.5" << 12.5;
+        QTest::newRow("blanks ignored") << " 1 2 " << 12.0;
+        QTest::newRow("sign and exponent") << "-3.5e2x" << -350.0;
+        QTest::newRow("exponent without digits") << "7e" << 7.0;
+        QTest::newRow("second point ends it") << "1.5.3" << 1.5;
+        QTest::newRow("point first") << ".5" << 0.5;
+        QTest::newRow("full-width digits are no number") << QStringLiteral("１２") << 0.0;
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(settings::leadingNumber(text), value);
+    }
+
+    // Six Enters from the first box take every value, the focus then stands on "書込み", and one
+    // more Enter writes parametr.dat and closes.
+    void optionsEnterAll()
+    {
+        kz::BoardState &s = kz::boardState();
+        s.boardColumns = 10;
+        s.paletteRows = 5;
+        s.cellWidth = 1200;
+        s.cellHeight = 300;
+        s.labelFontSize = 10;
+        s.userName = QStringLiteral("山田");
+        Form6 *f = Form6::show();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        const QStringList shown{"10", "5", "1200", "300", "10", QStringLiteral("山田")};
+        const QStringList typed{"12.5", "2.5", "1500.5", "3.5", "12abc", QStringLiteral(" \"鈴木\",花子")};
+        auto *write = child<QPushButton>(f, "Command2");
+        QVERIFY(!write->isVisible());
+        for (int i = 0; i < 6; ++i) {
+            auto *box = child<QLineEdit>(f, QByteArray("Text" + QByteArray::number(i + 1)).constData());
+            QCOMPARE(box->text(), shown[i]);
+            QCOMPARE(QApplication::focusWidget(), box);
+            retype(box, typed[i]);
+            enter(box);
+        }
+        QVERIFY(write->isVisible());
+        QCOMPARE(QApplication::focusWidget(), write);
+        QCOMPARE(s.boardColumns, 12.5);
+        QCOMPARE(s.paletteRows, qint16(2));
+        QCOMPARE(s.cellWidth, 1500.5);
+        QCOMPARE(s.cellHeight, qint16(4));
+        QCOMPARE(s.labelFontSize, qint16(12));
+        QCOMPARE(s.userName, QStringLiteral("＂鈴木＂.花子"));
+        enter(write);
+        QTRY_VERIFY(!Form6::loaded());
+        QCOMPARE(readBytes(m_desk.local("parametr.dat")),
+                 " 12.5 \r\n 2 \r\n 1500.5 \r\n 4 \r\n 12 \r\n" + sjis(QStringLiteral("＂鈴木＂.花子")) + "\r\n");
+        QVERIFY(Form1::loaded());
+
+        // The name reads back as it was stored.
+        kz::BoardState back;
+        QVERIFY(kz::loadSettings(back, kz::processDesk()));
+        QCOMPARE(back.userName, s.userName);
+    }
+
+    // Values the board cannot use are refused with a message; the record and the box keep the
+    // old value and the write button stays hidden.
+    void optionsRefused_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("typed");
+        // A refused number gives way to the old value in the box; a refused name stays as
+        // typed, so that only the one character needs changing.
+        QTest::newRow("no columns") << 1 << "0";
+        QTest::newRow("empty columns box") << 1 << "";
+        QTest::newRow("columns rounding to 0") << 1 << "0.4";
+        QTest::newRow("negative palette rows") << 2 << "-1";
+        QTest::newRow("cell width 0") << 3 << "abc";
+        QTest::newRow("cell height beyond 16 bits") << 4 << "40000";
+        QTest::newRow("font size rounding to 0") << 5 << "0.5";
+        QTest::newRow("name outside code page 932") << 6 << QStringLiteral("山田😀");
+        QTest::newRow("name unfit for a memo file") << 6 << "a/b";
+    }
+    void optionsRefused()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, typed);
+        kz::BoardState &s = kz::boardState();
+        s.boardColumns = 10;
+        s.paletteRows = 5;
+        s.cellWidth = 1200;
+        s.cellHeight = 300;
+        s.labelFontSize = 10;
+        s.userName = QStringLiteral("山田");
+        const kz::BoardState before = s;
+        Form6 *f = Form6::show();
+        auto *edit = child<QLineEdit>(f, QByteArray("Text" + QByteArray::number(box)).constData());
+        const QString old = edit->text();
+        MessageBoxes boxes;
+        retype(edit, typed);
+        enter(edit);
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(edit->text(), box == 6 ? typed : old);
+        QVERIFY(!child<QPushButton>(f, "Command2")->isVisible());
+        QCOMPARE(s.boardColumns, before.boardColumns);
+        QCOMPARE(s.paletteRows, before.paletteRows);
+        QCOMPARE(s.cellWidth, before.cellWidth);
+        QCOMPARE(s.cellHeight, before.cellHeight);
+        QCOMPARE(s.labelFontSize, before.labelFontSize);
+        QCOMPARE(s.userName, before.userName);
+    }
+
+    // A negative width is no width, but a fraction of a twip and 3.5 rows are values the board
+    // can use; the font size goes to the even neighbour.
+    void optionsNearestInteger()
+    {
+        Form6 *f = Form6::show();
+        auto *rows = child<QLineEdit>(f, "Text2");
+        auto *font = child<QLineEdit>(f, "Text5");
+        retype(rows, QStringLiteral("3.5"));
+        enter(rows);
+        QCOMPARE(kz::boardState().paletteRows, qint16(4));
+        retype(font, QStringLiteral("2.5"));
+        enter(font);
+        QCOMPARE(kz::boardState().labelFontSize, qint16(2));
+    }
+
+    // "戻る" right away writes nothing; after an Enter it leaves the value taken in the record
+    // but parametr.dat as it was.
+    void optionsBack()
+    {
+        writeBytes(m_desk.local("parametr.dat"), " 10 \r\n 5 \r\n 1200 \r\n 300 \r\n 10 \r\n\r\n");
+        QVERIFY(kz::loadSettings());
+        Form6 *f = Form6::show();
+        click(child<QPushButton>(f, "Command1"));
+        QTRY_VERIFY(!Form6::loaded());
+        f = Form6::show();
+        auto *width = child<QLineEdit>(f, "Text3");
+        retype(width, QStringLiteral("2000"));
+        enter(width);
+        QVERIFY(child<QPushButton>(f, "Command2")->isVisible());
+        click(child<QPushButton>(f, "Command1"));
+        QTRY_VERIFY(!Form6::loaded());
+        QCOMPARE(kz::boardState().cellWidth, 2000.0);
+        QCOMPARE(readBytes(m_desk.local("parametr.dat")),
+                 QByteArray(" 10 \r\n 5 \r\n 1200 \r\n 300 \r\n 10 \r\n\r\n"));
+        QVERIFY(Form1::loaded());
+    }
+
+    // Tab visits the first four boxes, "戻る", "書込み" once it shows, the font size and the name.
+    void optionsTabOrder()
+    {
+        Form6 *f = Form6::show();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        auto *first = child<QLineEdit>(f, "Text1");
+        retype(first, QStringLiteral("10"));
+        enter(first); // shows the write button; the focus moves to Text2
+        const QStringList order{"Text3", "Text4", "Command1", "Command2", "Text5", "Text6", "Text1"};
+        for (const QString &name : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        }
+    }
+};
+
+SETTINGS_TEST_MAIN(TestSettingsDialogs)
+#include "tst_settings_dialogs.moc"
