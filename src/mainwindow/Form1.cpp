@@ -221,6 +221,13 @@ void Form1::Impl::buildMenus()
 {
     QMenuBar *bar = q->menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
+    // The menus keep the desktop's colours rather than the board's black and yellow.
+    const QPalette desktop = QApplication::palette();
+    QPalette menus = bar->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        menus.setBrush(QPalette::ColorRole(role), desktop.brush(QPalette::ColorRole(role)));
+    bar->setPalette(menus);
+    bar->setAutoFillBackground(true);
     auto menu = [](QMenu *parent, const char *name, const QString &caption) {
         QMenu *m = parent->addMenu(caption);
         m->setObjectName(QLatin1String(name));
