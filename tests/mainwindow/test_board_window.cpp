@@ -58,6 +58,8 @@ private slots:
     void personFileMissingShowsBoxOnce();
     void personFileGrowsAndShrinks();
     void unusableSettingsStillLayOut();
+    void malformedLocalFileIsReportedOnce();
+    void restartRebuildsBoardInPlace();
     void twoDesksShareOneFolder();
 
 private:
@@ -176,6 +178,11 @@ void TestBoardWindow::menuBarHoldsEveryItem()
     for (QAction *a : board->menuBar()->actions()) menus << a->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"),
                                  QStringLiteral("オプション(&O)"), QStringLiteral("ヘルプ(&H)")}));
+
+    board->findChild<QAction *>(QStringLiteral("m51"))->trigger();
+    QWidget *help = board->findChild<QWidget *>(QStringLiteral("HelpWindow"));
+    QVERIFY(help && help->isVisible());
+    help->close();
 
     // m11 stops the refresh before the data folder dialog opens.
     board->findChild<QAction *>(QStringLiteral("m11"))->trigger();
@@ -353,6 +360,34 @@ void TestBoardWindow::unusableSettingsStillLayOut()
     pressAt(name(11));
     QVERIFY(text1()->isVisible());
     QCOMPARE(kz::boardState().selectedIndex, qint16(11));
+}
+
+void TestBoardWindow::malformedLocalFileIsReportedOnce()
+{
+    desk->write(desk->local(QStringLiteral("place.dat")),
+                BoardDesk::lines({BoardDesk::integer(4), QStringLiteral("会議")}));
+    ModalCatcher box;
+    start();
+    QCOMPARE(box.seen, 1);
+    QCOMPARE(box.title, QStringLiteral("風見盤"));
+    QVERIFY2(box.text.contains(QStringLiteral("place.dat")), qPrintable(box.text));
+    QVERIFY(board->isVisible());
+    tick("Timer1");
+    QCOMPARE(box.seen, 1);
+}
+
+// The names editor's restart: a new board with cells for the new list, where the old one stood.
+void TestBoardWindow::restartRebuildsBoardInPlace()
+{
+    start(kTwelve.mid(0, 2));
+    desk->writePersons(kTwelve.mid(0, 4));
+    Form1::restartAt(1500, 750);
+    Form1 *again = Form1::loaded();
+    QVERIFY(again && again != board);
+    board = again;
+    QCOMPARE(board->frameGeometry().topLeft(), QPoint(100, 50));
+    QCOMPARE(board->findChildren<QLabel *>(QStringLiteral("Label1")).size(), 4);
+    QCOMPARE(name(3)->text(), QStringLiteral("高橋"));
 }
 
 // Desk A is a real board process; desk B is this process's board; desk C writes person.dat the

@@ -154,6 +154,12 @@ void TestPaletteWindow::closesWithButtonAndResize()
     QTRY_VERIFY(!Form2::loaded());
     QCOMPARE(kz::boardState().paletteOpen, qint16(0));
     QVERIFY(timer1On());
+
+    board->showNormal();
+    QTest::mouseClick(command1(), Qt::LeftButton);
+    QVERIFY(Form2::loaded());
+    board->close();
+    QVERIFY(!Form2::loaded());
 }
 
 QTEST_MAIN(TestPaletteWindow)
