@@ -63,13 +63,49 @@ void setUpDialog(QWidget *window, bool sizable)
     window->setWindowFlags(flags);
 }
 
-void openAtBoard(QWidget *window, double widthTwips, double heightTwips, bool sizable)
+namespace {
+
+void placeAtBoard(QWidget *window, QSizeF outer, bool sizable)
 {
     QPointF corner(0, 0);
     if (const Form1 *board = Form1::loaded()) corner = board->outerTwips().topLeft();
-    ui::resizeOuterTwips(window, widthTwips, heightTwips);
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    ui::resizeOuterTwips(window, outer.width(), outer.height());
     ui::moveOuterTwips(window, corner.x(), corner.y());
     if (!sizable) window->setFixedSize(window->size());
+}
+
+// The window's frame is known only once it shows: the outer size is given again then.
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget *window, QSizeF outer, bool sizable)
+        : QObject(window), m_outer(outer), m_sizable(sizable)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            placeAtBoard(static_cast<QWidget *>(watched), m_outer, m_sizable);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QSizeF m_outer;
+    bool m_sizable;
+};
+
+} // namespace
+
+void openAtBoard(QWidget *window, double widthTwips, double heightTwips, bool sizable)
+{
+    placeAtBoard(window, {widthTwips, heightTwips}, sizable);
+    new FirstShow(window, {widthTwips, heightTwips}, sizable);
 }
 
 QLabel *titleLabel(QWidget *parent, const QString &objectName, const QString &caption, double points)
