@@ -24,6 +24,16 @@ class TestSettingsDialogs : public QObject {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    static void setTypicalSettings(kz::BoardState &s)
+    {
+        s.boardColumns = 10;
+        s.paletteRows = 5;
+        s.cellWidth = 1200;
+        s.cellHeight = 300;
+        s.labelFontSize = 10;
+        s.userName = QStringLiteral("山田");
+    }
+
 private slots:
     void init() { m_desk.reset(); }
     void cleanup() { closeAll(); }
@@ -135,6 +145,22 @@ private slots:
         if (back) QVERIFY(Form1::loaded()->isVisible());
     }
 
+    // Whenever the dialog becomes the active window, the path box has the focus.
+    void folderFocusOnActivation()
+    {
+        Form1 *board = Form1::show();
+        Form4 *f = Form4::show();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        auto *box = child<QLineEdit>(f, "Text1");
+        QCOMPARE(QApplication::focusWidget(), box);
+        child<QPushButton>(f, "Command1")->setFocus();
+        board->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(board));
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QCOMPARE(QApplication::focusWidget(), box);
+    }
+
     void leadingNumber_data()
     {
         QTest::addColumn<QString>("text");
@@ -162,12 +188,7 @@ private slots:
     void optionsEnterAll()
     {
         kz::BoardState &s = kz::boardState();
-        s.boardColumns = 10;
-        s.paletteRows = 5;
-        s.cellWidth = 1200;
-        s.cellHeight = 300;
-        s.labelFontSize = 10;
-        s.userName = QStringLiteral("山田");
+        setTypicalSettings(s);
         Form6 *f = Form6::show();
         QVERIFY(QTest::qWaitForWindowActive(f));
         const QStringList shown{"10", "5", "1200", "300", "10", QStringLiteral("山田")};
@@ -224,12 +245,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(QString, typed);
         kz::BoardState &s = kz::boardState();
-        s.boardColumns = 10;
-        s.paletteRows = 5;
-        s.cellWidth = 1200;
-        s.cellHeight = 300;
-        s.labelFontSize = 10;
-        s.userName = QStringLiteral("山田");
+        setTypicalSettings(s);
         const kz::BoardState before = s;
         Form6 *f = Form6::show();
         auto *edit = child<QLineEdit>(f, QByteArray("Text" + QByteArray::number(box)).constData());
