@@ -31,7 +31,7 @@ DAT
   write_cp932 "$desk/parametr.dat" <<'DAT'
  4 
  5 
- 1500 
+ 1800 
  300 
  10 
 山田
