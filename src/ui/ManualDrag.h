@@ -14,7 +14,9 @@ namespace ui {
 // The 32 x 32 drag cursor of the palettes' labels, hot spot at the top-left corner.
 QCursor dragCursor();
 
-// Begins a manual drag of the label (call from its mouse-press handler).
+// Begins a manual drag of the label (call from its mouse-press handler). The cursor shown is the
+// label's own drag cursor, its dynamic property "dragCursor" (a QCursor, copied to the elements
+// a LabelArray loads), or dragCursor() when it has none.
 void beginDrag(QLabel *source);
 
 // True while a drag is under way.

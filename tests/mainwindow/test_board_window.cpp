@@ -52,6 +52,7 @@ private slots:
     void leftClickTypeEnterSavesWithFullStops();
     void rightPressOpensPrefilledDoubleWidthBox();
     void clicksCloseOpenBoxes();
+    void enterStoresIntoTheCellTheBoxStandsOver();
     void unstorableTextIsRefusedAndKept();
     void failedSaveIsReported();
     void memoButtonSwitchesNameColours();
@@ -255,6 +256,23 @@ void TestBoardWindow::clicksCloseOpenBoxes()
     QTest::mousePress(name(11), Qt::LeftButton, {}, QPoint(1, 1));
     QVERIFY(box->isHidden());
     QCOMPARE(kz::boardState().blankEditOpen, qint16(0));
+}
+
+// A palette drag may leave a preset's index in selectedIndex while the box is open.
+void TestBoardWindow::enterStoresIntoTheCellTheBoxStandsOver()
+{
+    start();
+    pressAt(name(1), Qt::RightButton);
+    kz::boardState().selectedIndex = 6;
+    text1()->setFocus();
+    text1()->selectAll();
+    typeText(text1(), QStringLiteral("来客中"));
+    QTest::keyClick(text1(), Qt::Key_Return);
+    QList<Person> expected = kTwelve;
+    expected[1].second = QStringLiteral("来客中");
+    QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
+    QCOMPARE(place(6)->text(), QStringLiteral("休み"));
+    QVERIFY(place(1)->isVisible());
 }
 
 void TestBoardWindow::unstorableTextIsRefusedAndKept()
