@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +108,27 @@ QPushButton *makeButton(QWidget *parent, const char *name, double left, double t
     return button;
 }
 
+// The date and the time as this desk writes them (yyyy/MM/dd, H:mm:ss) are wider than their
+// design places in some faces: a label too narrow for its text widens, the date to the left, where
+// the pad is empty, the time to the right up to the border, so neither is cut or wrapped.
+void fitToText(QLabel *label, const QRect &design, bool growLeft)
+{
+    // The text and one blank after it, so that the date never runs into the time.
+    const QString shown = label->text().remove(QRegularExpression(QStringLiteral(" +$")));
+    const int needed = label->fontMetrics().horizontalAdvance(shown + QLatin1Char(' ')) + 1;
+    QRect r = design;
+    if (needed > r.width()) {
+        if (growLeft) {
+            r.setLeft(r.right() + 1 - needed);
+        } else {
+            const int borderInside = ui::pixelsX(Form7::kWidth) - 5;
+            r.setRight(std::max(r.right(), std::min(r.left() + needed - 1, borderInside - 1)));
+            r.setLeft(std::min(r.left(), r.right() + 1 - needed));
+        }
+    }
+    label->setGeometry(r);
+}
+
 // The selected option's code in a group (its number within the group), 0 when none.
 int codeOf(const QButtonGroup *group)
 {
@@ -147,6 +171,8 @@ void Form7::buildControls()
     makeLabel(this, "Label2", 1320, 120, 255, 255, QStringLiteral("殿"), ui::font(ui::kPGothic, 11.25));
     Label3 = makeLabel(this, "Label3", 2520, 120, 855, 255, {}, ui::font(ui::kPGothic, 9));
     Label4 = makeLabel(this, "Label4", 3360, 120, 735, 255, {}, ui::font(ui::kPGothic, 9));
+    Label3->setWordWrap(false);
+    Label4->setWordWrap(false);
     makeLabel(this, "Label8", 2160, 480, 855, 255, QStringLiteral("取次者："), ui::font(ui::kGothic, 9.75));
     Label9 = makeLabel(this, "Label9", 3120, 480, 975, 255, {}, ui::font(ui::kGothic, 9.75));
 
@@ -267,12 +293,21 @@ void Form7::setUpCompose()
     Label3->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
     Label4->setText(now.toString(QStringLiteral("H:mm:ss")));
     Label9->setText(s.userName);
+    fitDateAndTime();
     Command4->hide();
     Command3->show();
     Command1->show();
     Command2->show();
     ui::placeTwips(Command2, kWidth - 1000, kHeight - 400, 735, 270);
     ui::placeTwips(Command1, kWidth - 1800, kHeight - 400, 735, 270);
+}
+
+void Form7::fitDateAndTime()
+{
+    ui::placeTwips(Label3, 2520, 120, 855, 255);
+    fitToText(Label3, Label3->geometry(), true);
+    ui::placeTwips(Label4, 3360, 120, 735, 255);
+    fitToText(Label4, Label4->geometry(), false);
 }
 
 void Form7::showEvent(QShowEvent *event)
@@ -307,6 +342,7 @@ void Form7::showMemo(const kz::MemoRecord &memo)
     Label3->setText(memo.dateText);
     Label4->setText(memo.timeText);
     Label9->setText(memo.taker);
+    fitDateAndTime();
     // A code outside a group's table selects nothing and leaves that group as it was. The kind
     // comes first so that its presets never override a stored contact or request.
     if (kindGroup->button(memo.kind)) selectKind(memo.kind);

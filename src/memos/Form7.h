@@ -40,6 +40,7 @@ protected:
 private:
     void buildControls();
     void setUpCompose();
+    void fitDateAndTime();
     void selectKind(int code);   // selects the kind option and presets the other groups
     void applyKindPresets(int code);
 

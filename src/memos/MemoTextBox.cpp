@@ -36,7 +36,8 @@ void MemoTextBox::setText(const QString &text)
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     setPlainText(plain);
-    moveCursor(QTextCursor::End);
+    // From its first line, as a text box shows a text given to it.
+    moveCursor(QTextCursor::Start);
 }
 
 void MemoTextBox::setMaxLength(int characters)
@@ -78,4 +79,27 @@ void MemoTextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+// A box without a border shows whole lines only: a sliver of the next line under the first one
+// would look like a stray mark on the pad.
+void MemoTextBox::showWholeLinesOnly()
+{
+    const int margin = int(document()->documentMargin());
+    const int line = fontMetrics().lineSpacing();
+    const int room = height() - 2 * margin;
+    const int spare = line > 0 && room > line ? room % line : 0;
+    setViewportMargins(0, 0, 0, spare);
+}
+
+void MemoTextBox::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    showWholeLinesOnly();
+}
+
+void MemoTextBox::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) showWholeLinesOnly();
 }

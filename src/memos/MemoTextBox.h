@@ -25,9 +25,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void enforceMaxLength();
+    void showWholeLinesOnly();
 
     int m_maxLength = 0;
     bool m_trimming = false;

@@ -71,6 +71,15 @@ private slots:
                     .match(control<QLabel>(f, "Label3")->text()).hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d$"))
                     .match(control<QLabel>(f, "Label4")->text()).hasMatch());
+        // The date and the time show whole, side by side, inside the border.
+        for (const char *name : {"Label3", "Label4"}) {
+            auto *label = control<QLabel>(f, name);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) < label->width(), name);
+            QVERIFY2(label->geometry().right() < f->width() - 5, name);
+        }
+        auto *date = control<QLabel>(f, "Label3");
+        QVERIFY(date->x() + date->fontMetrics().horizontalAdvance(date->text())
+                < control(f, "Label4")->x());
         QVERIFY(f->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(f->size(), QSize(281, 338));
         QVERIFY(!control(f, "Command4")->isVisible());
