@@ -146,6 +146,7 @@ QPushButton *boardButton(QWidget *parent, const QString &name, const QString &ca
     ui::setBackColor(b, back);
     ui::setForeColor(b, Qt::black);
     b->setFont(ui::font(ui::kGothic, 8.25, true));
+    b->setAutoDefault(true); // Enter on the focused button presses it, as Space does
     return b;
 }
 

@@ -143,7 +143,8 @@ void TestPaletteWindow::boardIgnoresNameAndMemoClicksWhileOpen()
 
 void TestPaletteWindow::closesWithButtonAndResize()
 {
-    QTest::mouseClick(command1(), Qt::LeftButton);
+    QVERIFY(command1()->hasFocus());
+    QTest::keyClick(command1(), Qt::Key_Return); // the keyboard works the button too
     QVERIFY(!Form2::loaded());
     QCOMPARE(kz::boardState().paletteOpen, qint16(0));
     QVERIFY(timer1On());
