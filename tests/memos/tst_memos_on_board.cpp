@@ -134,6 +134,7 @@ private slots:
 
         clickWithCursor(control(memo, "Command3"));
         QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
+        QVERIFY(!board->refreshEnabled());
         QLabel *source = element(Form9::loaded(), "Label1", 1);
         QCursor::setPos(source->mapToGlobal(source->rect().center()));
         QTest::mousePress(source, Qt::LeftButton, {}, source->rect().center());
@@ -142,6 +143,8 @@ private slots:
         QTest::mouseRelease(text1->viewport(), Qt::LeftButton, {}, text1->viewport()->rect().center());
         QCOMPARE(text1->text(), QStringLiteral("B社 総務部"));
         QTRY_VERIFY(!Form9::loaded());
+        // The palette's closing restarts the refresh while the memo stays open.
+        QVERIFY(board->refreshEnabled());
 
         QTest::mouseClick(control(memo, "Command2"), Qt::LeftButton);
         QTRY_VERIFY(!Form7::loaded());
