@@ -1,6 +1,7 @@
 #include "board/DataFiles.h"
 
 #include "board/LineFormat.h"
+#include "board/OwnWrites.h"
 #include "board/SharedFile.h"
 
 #include <QThread>
@@ -326,6 +327,9 @@ FileResult loadPersons(BoardState &s, const DeskPaths &desk)
 FileResult savePersons(const BoardState &s, const DeskPaths &desk, const PersonsChange &change)
 {
     const QString path = desk.sharedFile(s.dataFolder, kPersonsFile);
+    // Even a save that writes nothing may leave this desk's list ahead of the file: the next
+    // refresh reads the file again.
+    noteOwnWrite(path);
     if (change.kind == PersonsChange::Kind::Place && (change.index < 0 || change.index >= writableCount(s.personCount)))
         return FileResult::failure(path, QStringLiteral("%1 番目の人はいません").arg(change.index + 1));
 

@@ -1,12 +1,14 @@
 #include "board/MemoFile.h"
 
 #include "board/DataFiles.h"
+#include "board/OwnWrites.h"
 #include "board/SharedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 
 namespace kz {
@@ -74,6 +76,7 @@ struct LockedMemo {
             result = where.error;
             return;
         }
+        noteOwnWrite(where.path);
         lock.emplace(where.path);
         if (!lock->locked()) {
             result = lock->result();
@@ -151,15 +154,29 @@ MemoPath memoFilePath(const BoardState &s, const DeskPaths &desk, const QString 
 void countUnread(BoardState &s, const DeskPaths &desk)
 {
     s.hasUnread = 0;
+    const UnreadScan scan = scanUnread(s, desk, 1);
+    if (scan.unread > 0) s.hasUnread = 1;
+}
+
+UnreadScan scanUnread(const BoardState &s, const DeskPaths &desk, qint32 from)
+{
+    UnreadScan scan;
     OpenMemo memo(s, desk, s.userName);
-    if (!memo.ok()) return;
-    const QByteArray bytes = memo.file.readAll();
-    for (qsizetype at = 0; at + MemoRecord::kSize <= bytes.size(); at += MemoRecord::kSize) {
-        if (getInt16(bytes.constData() + at) == 1) {
-            s.hasUnread = 1;
-            return;
-        }
+    if (!memo.ok()) return scan;
+    const qint64 start = OpenMemo::offsetOf(std::max<qint32>(from, 1));
+    const qint64 size = memo.file.size();
+    scan.records = qint32(size / MemoRecord::kSize);
+    if (start < size) {
+        if (!memo.file.seek(start)) return scan;
+        const QByteArray bytes = memo.file.read(size - start);
+        if (memo.file.error() != QFileDevice::NoError) return scan;
+        // The file may have grown since its size was taken: count whole records of what was read.
+        scan.records = qint32((start + bytes.size()) / MemoRecord::kSize);
+        for (qsizetype at = 0; at + MemoRecord::kSize <= bytes.size(); at += MemoRecord::kSize)
+            if (getInt16(bytes.constData() + at) == 1) ++scan.unread;
     }
+    scan.ok = true;
+    return scan;
 }
 
 FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString &recipient,
@@ -222,6 +239,7 @@ FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk)
 {
     const MemoPath where = memoFilePath(s, desk, s.userName);
     if (!where.ok()) return where.error;
+    noteOwnWrite(where.path);
     const QFileInfo info(where.path);
     if (info.isSymLink())
         return FileResult::failure(where.path, QStringLiteral("シンボリックリンクの伝言ファイルは削除しません"));

@@ -56,6 +56,16 @@ MemoPath memoFilePath(const BoardState &s, const DeskPaths &desk, const QString 
 // file, empty, when it does not exist. Failures end it silently (hasUnread as reached).
 void countUnread(BoardState &s, const DeskPaths &desk);
 
+// The unread records of the user's memo file from record `from` (counted from 1) to its last
+// whole record, the file opened as countUnread opens it. The refresh uses it to read only the
+// records appended since its last scan.
+struct UnreadScan {
+    bool ok = false;    // the file was opened and read
+    qint32 records = 0; // whole records in the file
+    qint32 unread = 0;  // records with status 1 among those from `from` on
+};
+UnreadScan scanUnread(const BoardState &s, const DeskPaths &desk, qint32 from);
+
 // Appends the record to the recipient's memo file, under its lock, at the record number taken
 // from the file's length (a partial record at the end is written over).
 FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString &recipient,

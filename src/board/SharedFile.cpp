@@ -1,5 +1,7 @@
 #include "board/SharedFile.h"
 
+#include "board/OwnWrites.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +97,7 @@ FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists)
 
 FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
 {
+    noteOwnWrite(path);
     if (QFileInfo(path).isSymLink())
         return FileResult::failure(path, QStringLiteral("シンボリックリンクには書き込みません"));
 

@@ -1,0 +1,86 @@
+#include "board/FileWatch.h"
+
+#include <QFileInfo>
+
+namespace kz {
+
+namespace {
+
+// Notices closer together than this are one change.
+constexpr int kSettleMs = 10;
+
+} // namespace
+
+FileWatch::FileWatch(QObject *parent)
+    : QObject(parent)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &FileWatch::settle);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FileWatch::fileNotice);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileWatch::folderNotice);
+}
+
+void FileWatch::watch(const QStringList &files)
+{
+    QStringList wanted;
+    for (const QString &f : files)
+        if (!f.isEmpty() && !wanted.contains(f)) wanted.append(f);
+    if (wanted == m_files) return;
+
+    if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
+    if (!m_watcher.directories().isEmpty()) m_watcher.removePaths(m_watcher.directories());
+    m_files = wanted;
+    m_stamps.clear();
+    QStringList folders;
+    for (const QString &f : std::as_const(m_files)) {
+        m_stamps.insert(f, FileStamp::of(f));
+        const QString folder = QFileInfo(f).absolutePath();
+        if (!folders.contains(folder) && QFileInfo(folder).isDir()) folders.append(folder);
+    }
+    if (!folders.isEmpty()) m_watcher.addPaths(folders);
+    watchExisting();
+}
+
+// Files that exist and are not watched (new, or replaced since) are watched again.
+void FileWatch::watchExisting()
+{
+    const QStringList watched = m_watcher.files();
+    QStringList add;
+    for (const QString &f : std::as_const(m_files))
+        if (!watched.contains(f) && QFileInfo::exists(f)) add.append(f);
+    if (!add.isEmpty()) m_watcher.addPaths(add);
+}
+
+void FileWatch::fileNotice()
+{
+    m_fileNoticed = true;
+    if (!m_settle.isActive()) m_settle.start();
+}
+
+void FileWatch::folderNotice()
+{
+    if (!m_settle.isActive()) m_settle.start();
+}
+
+// A file's own notice always counts; a folder's notice (any file in the folder came or went,
+// lock files and other persons' memo files included) counts only when one of our files' stamps
+// changed.
+void FileWatch::settle()
+{
+    watchExisting();
+    bool stampChanged = false;
+    for (const QString &f : std::as_const(m_files)) {
+        const FileStamp now = FileStamp::of(f);
+        FileStamp &before = m_stamps[f];
+        if (now != before) {
+            before = now;
+            stampChanged = true;
+        }
+    }
+    const bool report = m_fileNoticed || stampChanged;
+    m_fileNoticed = false;
+    if (report) emit changed();
+}
+
+} // namespace kz

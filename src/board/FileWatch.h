@@ -1,0 +1,48 @@
+#pragma once
+// FileWatch — tells at once when one of a few files changes, so that a change another desk saves
+// in the shared folder shows without waiting for the next refresh. It watches the files and the
+// folders they lie in: a file replaced by a rename (how person.dat is saved) drops out of the
+// file system's watch and is watched again when its folder reports the new one. Bursts of notices
+// (a save touches a lock file, a temporary file and the file itself) are reported once.
+//
+// Where the file system gives no change notice (many network shares), nothing is reported and the
+// refresh timer alone finds the change.
+
+#include "board/FileStamp.h"
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+namespace kz {
+
+class FileWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit FileWatch(QObject *parent = nullptr);
+
+    // Watches these files (host paths; empty ones are left out) and their folders. The same list
+    // again changes nothing, so a refresh may call it every time.
+    void watch(const QStringList &files);
+    QStringList files() const { return m_files; }
+
+signals:
+    // One of the files changed, was replaced, appeared or disappeared.
+    void changed();
+
+private:
+    void fileNotice();
+    void folderNotice();
+    void settle();
+    void watchExisting();
+
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle;
+    QStringList m_files;
+    QHash<QString, FileStamp> m_stamps;
+    bool m_fileNoticed = false;
+};
+
+} // namespace kz
