@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace kz {
 
@@ -22,6 +23,7 @@ const QString kPersonsFile = QStringLiteral("person.dat");
 // this many times, this far apart, before the load counts as failed.
 constexpr int kShortReadRetries = 4;
 constexpr int kShortReadPauseMs = 100;
+std::atomic_int g_shortReadPauseMs = kShortReadPauseMs;
 
 FileResult readFault(const QString &path, const LineReader &reader)
 {
@@ -150,7 +152,7 @@ PersonFile readPersons(const QString &path)
 {
     PersonFile file = parsePersons(path);
     for (int attempt = 0; attempt < kShortReadRetries && file.endedEarly; ++attempt) {
-        QThread::msleep(kShortReadPauseMs);
+        QThread::msleep(unsigned(g_shortReadPauseMs.load()));
         file = parsePersons(path);
     }
     return file;
@@ -355,6 +357,11 @@ FileResult savePersons(const BoardState &s, const DeskPaths &desk, const Persons
         setPlace(entries[at], s.personPlaces[change.index]);
     }
     return writePersons(path, entries);
+}
+
+void setShortReadPauseForTesting(int ms)
+{
+    g_shortReadPauseMs = ms < 0 ? kShortReadPauseMs : ms;
 }
 
 const DeskPaths &processDesk()

@@ -81,6 +81,11 @@ FileResult saveSources();
 FileResult loadPersons();
 FileResult savePersons(const PersonsChange &change);
 
+// Test seam: the pause between the re-reads of a person.dat that ends before its count, in
+// milliseconds (0 for the fuzzers, which feed thousands of short files a second; below 0 puts
+// back the real pause). The number of re-reads stays.
+void setShortReadPauseForTesting(int ms);
+
 // The process's desk: its working directory, taken when first asked for.
 const DeskPaths &processDesk();
 
