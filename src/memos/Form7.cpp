@@ -28,40 +28,44 @@ namespace {
 const QColor kOrange = ui::rgb(255, 128, 0);
 const QColor kBorderYellow = ui::rgb(255, 255, 128);
 
-// The pad's printed lines drawn over the controls: the 5-pixel border, the underlines and the
-// box around the message. It lets every mouse event through to the controls below.
-class PadLines : public QWidget {
+// A printed mark of the pad: a line, or a rectangle's outline of a given width drawn inside its
+// place. It lies over the controls (a label touches the message box's top edge) and lets every
+// mouse event through to them.
+class PadShape : public QWidget {
 public:
-    explicit PadLines(QWidget *parent)
+    PadShape(QWidget *parent, const char *name, const QRect &place, int borderWidth,
+             const QColor &colour)
         : QWidget(parent)
+        , m_borderWidth(borderWidth)
+        , m_colour(colour)
     {
+        setObjectName(QLatin1String(name));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setObjectName(QStringLiteral("PadLines"));
+        setGeometry(place);
+        raise();
+    }
+    // A solid line one pixel wide, horizontal, between two points in twips.
+    static PadShape *line(QWidget *parent, const char *name, double x1, double x2, double y)
+    {
+        const QRect place(QPoint(ui::pixelsX(x1), ui::pixelsY(y)), QPoint(ui::pixelsX(x2), ui::pixelsY(y)));
+        return new PadShape(parent, name, place, 1, Qt::black);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        // Border rectangle: left 0, top 0, 4215 x 5055 twips, 5 pixels wide, drawn inside.
-        const QRect border(0, 0, ui::pixelsX(Form7::kWidth), ui::pixelsY(5055));
-        const int w = 5;
-        p.fillRect(QRect(border.left(), border.top(), border.width(), w), kBorderYellow);
-        p.fillRect(QRect(border.left(), border.bottom() - w + 1, border.width(), w), kBorderYellow);
-        p.fillRect(QRect(border.left(), border.top(), w, border.height()), kBorderYellow);
-        p.fillRect(QRect(border.right() - w + 1, border.top(), w, border.height()), kBorderYellow);
-
-        p.setPen(QPen(Qt::black, 1));
-        auto line = [&](double x1, double y1, double x2, double y2) {
-            p.drawLine(ui::pixelsX(x1), ui::pixelsY(y1), ui::pixelsX(x2), ui::pixelsY(y2));
-        };
-        line(120, 480, 1680, 480);   // Line1: under the recipient
-        line(480, 1200, 3480, 1200); // Line3
-        line(240, 1920, 3600, 1920); // Line2: under the caller
-        // Shape1: the box around the message.
-        p.drawRect(QRect(ui::pixelsX(240), ui::pixelsY(3120), ui::pixelsX(3735) - 1,
-                         ui::pixelsY(1455) - 1));
+        const QRect r = rect();
+        const int w = std::min({m_borderWidth, r.width(), r.height()});
+        p.fillRect(QRect(r.left(), r.top(), r.width(), w), m_colour);
+        p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), m_colour);
+        p.fillRect(QRect(r.left(), r.top(), w, r.height()), m_colour);
+        p.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), m_colour);
     }
+
+private:
+    int m_borderWidth;
+    QColor m_colour;
 };
 
 void paintOrange(QWidget *w)
@@ -245,8 +249,13 @@ void Form7::buildControls()
     Command1 = makeButton(this, "Command1", 2040, 4680, QStringLiteral("ｷｬﾝｾﾙ"));
     Command2 = makeButton(this, "Command2", 3120, 4680, QStringLiteral("送信"));
 
-    // The printed lines lie over everything (a label touches the message box's top edge).
-    (new PadLines(this))->setGeometry(rect());
+    // The printed marks, over the controls.
+    new PadShape(this, "Border", QRect(0, 0, ui::pixelsX(kWidth), ui::pixelsY(5055)), 5, kBorderYellow);
+    PadShape::line(this, "Line1", 120, 1680, 480);
+    PadShape::line(this, "Line3", 480, 3480, 1200);
+    PadShape::line(this, "Line2", 240, 3600, 1920);
+    new PadShape(this, "Shape1", QRect(ui::pixelsX(240), ui::pixelsY(3120), ui::pixelsX(3735), ui::pixelsY(1455)),
+                 1, Qt::black);
 
     const QList<QWidget *> tabOrder{Command1,  Command2,  Option[1], Option[2], Option[3],
                                     Option[4], Option[5], Option[6], Option[7], Option[8],
