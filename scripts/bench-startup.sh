@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Start-up of the board against a yardstick: the time from starting the program to its first
+# painted window, and its resident memory once shown, for the board on the demo desk (the files
+# scripts/demo.sh creates) and for bench/minimal_window (one Japanese label in the same face).
+# Both run the same way, on the same platform (QT_QPA_PLATFORM, offscreen unless set) and fonts.
+#
+# Measured from outside: Qt's own painting log (qt.widgets.painting) stamps, on the monotonic
+# clock, the moment a window's first flush is done; memory is VmRSS of /proc/<pid>/status half a
+# second after that. Each program runs RUNS times (default 15); the medians are compared.
+#
+#   scripts/bench-startup.sh [build-dir]      (default build-perf; needs KAZAMIBAN_BUILD_BENCH=ON)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-perf}"
+board="$PWD/$build/src/app/kazamiban"
+ctl="$PWD/$build/src/ctl/kazamiban-ctl"
+minimal="$PWD/$build/bench/minimal_window"
+for p in "$board" "$ctl" "$minimal"; do
+  [ -x "$p" ] || { echo "bench-startup: $p がありません。cmake --build $build を先に" >&2; exit 1; }
+done
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+runs="${RUNS:-15}"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+desk="$work/desk"
+shared="$work/shared"
+mkdir -p "$desk" "$shared"
+write_cp932() { sed 's/$/\r/' | iconv -f UTF-8 -t CP932 > "$1"; }
+# The demo desk of scripts/demo.sh.
+write_cp932 "$desk/pathfile.dat" <<'DAT'
+..\shared\
+DAT
+write_cp932 "$desk/parametr.dat" <<'DAT'
+ 4 
+ 5 
+ 1500 
+ 300 
+ 10 
+山田
+DAT
+write_cp932 "$desk/place.dat" <<'DAT'
+ 8 
+在席
+会議室
+外出
+出張
+昼食
+休暇
+帰宅
+本社
+DAT
+write_cp932 "$desk/denmoto.dat" <<'DAT'
+ 4 
+ＡＢＣ商事　営業部
+本社　総務課
+風見工業　田中様
+銀行
+DAT
+write_cp932 "$shared/person.dat" <<'DAT'
+ 6 
+山田
+在席
+鈴木
+会議室
+佐藤
+外出（１５時戻り）
+高橋
+出張
+田中
+休暇
+伊藤
+
+DAT
+"$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林様" \
+  --kind 1 --contact 1 --request 1 --taker 鈴木 --message "見積りの件でお電話ください。" >/dev/null
+
+python3 - "$desk" "$runs" "$board" "$minimal" <<'PY'
+import os, re, statistics, subprocess, sys, time
+
+desk, runs, board, minimal = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+env = dict(os.environ,
+           QT_LOGGING_RULES="qt.widgets.painting=true",
+           QT_MESSAGE_PATTERN="%{time boot} %{category} %{message}")
+flushed = re.compile(r"^\s*([0-9.]+) qt\.widgets\.painting Flushing QRegion")
+
+def one(program):
+    """Milliseconds from start to the first flushed window, and VmRSS in KiB after it."""
+    start = time.monotonic()
+    p = subprocess.Popen([program], cwd=desk, env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    painted = None
+    try:
+        for line in p.stderr:
+            m = flushed.match(line)
+            if m:
+                painted = float(m.group(1))
+                break
+        if painted is None:
+            raise SystemExit(f"{program}: no window was painted")
+        time.sleep(0.5)
+        with open(f"/proc/{p.pid}/status") as f:
+            rss = int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+    finally:
+        p.kill()
+        p.communicate()
+    return (painted - start) * 1000.0, rss
+
+def measure(program):
+    one(program)  # warm the file cache and the font cache
+    results = [one(program) for _ in range(runs)]
+    return statistics.median(r[0] for r in results), statistics.median(r[1] for r in results)
+
+# Alternate the two programs so that a busy moment of the machine hits both alike.
+board_ms, board_rss, minimal_ms, minimal_rss = [], [], [], []
+for _ in range(2):
+    b = measure(board); m = measure(minimal)
+    board_ms.append(b[0]); board_rss.append(b[1]); minimal_ms.append(m[0]); minimal_rss.append(m[1])
+bm, br = min(board_ms), statistics.median(board_rss)
+mm, mr = min(minimal_ms), statistics.median(minimal_rss)
+print(f"platform {os.environ['QT_QPA_PLATFORM']}, {runs} runs each, medians")
+print(f"{'':24}{'first paint':>14}{'RSS':>12}")
+print(f"{'minimal window':24}{mm:11.1f} ms{mr/1024:9.1f} MiB")
+print(f"{'board (demo desk)':24}{bm:11.1f} ms{br/1024:9.1f} MiB")
+print(f"{'ratio':24}{bm/mm:12.2f}  {br/mr:10.2f}   (targets <= 1.5 and <= 1.3)")
+PY
