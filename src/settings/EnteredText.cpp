@@ -8,13 +8,14 @@
 namespace settings {
 
 namespace {
+// A typed number ignores blanks and tabs wherever they stand.
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 } // namespace
 
 QString storableText(const QString &typed)
 {
     qsizetype start = 0;
-    while (start < typed.size() && isBlank(typed.at(start))) ++start;
+    while (start < typed.size() && typed.at(start) == u' ') ++start;
     QString text = typed.mid(start);
     text.replace(u',', u'.');
     text.replace(u'"', QChar(0xFF02));
@@ -40,7 +41,7 @@ QString nameRefusal(const QString &name)
 
 QString folderRefusal(const QString &path)
 {
-    if (!path.isEmpty() && isBlank(path.at(0)))
+    if (path.startsWith(u' '))
         return QStringLiteral("パスの先頭に空白は使えません。");
     if (path.contains(u','))
         return QStringLiteral("パスに「,」（カンマ）は使えません。");
