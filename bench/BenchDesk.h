@@ -36,6 +36,8 @@ struct Desk {
     kz::DeskPaths paths;
     QString shared;
     kz::BoardState state;
+    QByteArray personVersions[2];
+    long personChanges = 0;
 
     explicit Desk(int persons = 101, int memoRecords = 10)
     {
@@ -81,6 +83,26 @@ struct Desk {
         QFile f(memoFile());
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(all) != all.size())
             throw std::runtime_error("memo file");
+    }
+
+    // Another desk's change of person.dat, as another process makes it: one destination
+    // changed, back and forth, written in place with a modification time of its own.
+    void changePersonsElsewhere()
+    {
+        const QString path = personsFile();
+        if (personVersions[0].isEmpty()) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("person.dat");
+            personVersions[0] = f.readAll();
+            personVersions[1] = personVersions[0];
+            personVersions[1].replace(kz::cp932::encode(QStringLiteral("会議室（0時戻り）")).bytes,
+                                      kz::cp932::encode(QStringLiteral("外出")).bytes);
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("person.dat");
+        f.write(personVersions[++personChanges % 2]);
+        f.close();
+        ageFile(path, personChanges);
     }
 
     void age()

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -93,25 +94,10 @@ void TickPersonsChanged(benchmark::State &state)
     Desk d(101, 10);
     kz::RefreshCache cache;
     tick(cache, d);
-    const QString path = d.personsFile();
-    QByteArray versions[2];
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("person.dat");
-        versions[0] = f.readAll();
-        versions[1] = versions[0];
-        versions[1].replace(kz::cp932::encode(QStringLiteral("会議室（0時戻り）")).bytes,
-                            kz::cp932::encode(QStringLiteral("外出")).bytes);
-    }
-    long n = 0;
     const auto before = cache.reads();
     for (auto _ : state) {
         state.PauseTiming();
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) state.SkipWithError("person.dat");
-        f.write(versions[++n % 2]);
-        f.close();
-        bench::ageFile(path, n);
+        d.changePersonsElsewhere();
         state.ResumeTiming();
         tick(cache, d);
     }
@@ -153,9 +139,15 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                cpu[run.benchmark_name()] = run.GetAdjustedCPUTime(); // in the run's time unit
+        // With --benchmark_repetitions the median of the repetitions stands for the benchmark.
+        for (const Run &run : runs) {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                cpu[name] = run.GetAdjustedCPUTime(); // in the run's time unit
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(name))
+                cpu[name] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Aggregate) medians.insert(name);
+        }
     }
     void Finalize() override
     {
@@ -179,6 +171,7 @@ public:
 
 private:
     std::map<std::string, double> cpu;
+    std::set<std::string> medians;
 };
 
 } // namespace
