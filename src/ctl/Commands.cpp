@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace ctl {
 
 namespace {
@@ -38,6 +40,21 @@ std::optional<kz::FileResult> unstorable(const QString &path, const QString &wha
 kz::FileResult loadPersonsOf(Desk &desk)
 {
     return kz::loadPersons(desk.state, desk.paths);
+}
+
+// Runs a write again while it fails with the file's lock still present: other desks were writing
+// the whole time the board layer waited. A script that sets a destination at log-out waits a
+// little longer rather than lose it; any other failure is reported at once.
+kz::FileResult writeWithPatience(const QString &path, const std::function<kz::FileResult()> &write)
+{
+    constexpr int kTries = 3;
+    kz::FileResult result;
+    for (int i = 0; i < kTries; ++i) {
+        result = write();
+        if (result || !QFileInfo::exists(path + QStringLiteral(".lock")))
+            break;
+    }
+    return result;
 }
 
 QString notAPerson(const QString &name)
@@ -102,8 +119,9 @@ int runSet(Desk &desk, const QString &name, const QString &destination)
     if (index < 0)
         return fail(kz::FileResult::failure(personFile, notAPerson(name)));
     desk.state.personPlaces[size_t(index)] = place;
-    if (const kz::FileResult saved =
-            kz::savePersons(desk.state, desk.paths, kz::PersonsChange::place(index));
+    if (const kz::FileResult saved = writeWithPatience(personFile, [&] {
+            return kz::savePersons(desk.state, desk.paths, kz::PersonsChange::place(index));
+        });
         !saved)
         return fail(saved);
     return kExitOk;
@@ -156,8 +174,9 @@ int runMemoSend(Desk &desk, const MemoOptions &memo)
         if (const auto fault = unstorable(file.path, what, text))
             return fail(*fault);
 
-    if (const kz::FileResult appended =
-            kz::appendMemo(desk.state, desk.paths, record.recipient, record);
+    if (const kz::FileResult appended = writeWithPatience(file.path, [&] {
+            return kz::appendMemo(desk.state, desk.paths, record.recipient, record);
+        });
         !appended)
         return fail(appended);
     return kExitOk;
