@@ -6,7 +6,8 @@
 #
 # Measured from outside: Qt's own painting log (qt.widgets.painting) stamps, on the monotonic
 # clock, the moment a window's first flush is done; memory is VmRSS of /proc/<pid>/status half a
-# second after that. Each program runs RUNS times (default 15); the medians are compared.
+# second after that. The two programs run in turn, RUNS times each (default 21); the medians
+# are compared.
 #
 #   scripts/bench-startup.sh [build-dir]      (default build-perf; needs KAZAMIBAN_BUILD_BENCH=ON)
 set -euo pipefail
@@ -19,7 +20,7 @@ for p in "$board" "$ctl" "$minimal"; do
   [ -x "$p" ] || { echo "bench-startup: $p がありません。cmake --build $build を先に" >&2; exit 1; }
 done
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-runs="${RUNS:-15}"
+runs="${RUNS:-21}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -106,18 +107,14 @@ def one(program):
         p.communicate()
     return (painted - start) * 1000.0, rss
 
-def measure(program):
-    one(program)  # warm the file cache and the font cache
-    results = [one(program) for _ in range(runs)]
-    return statistics.median(r[0] for r in results), statistics.median(r[1] for r in results)
-
-# Alternate the two programs so that a busy moment of the machine hits both alike.
-board_ms, board_rss, minimal_ms, minimal_rss = [], [], [], []
-for _ in range(2):
-    b = measure(board); m = measure(minimal)
-    board_ms.append(b[0]); board_rss.append(b[1]); minimal_ms.append(m[0]); minimal_rss.append(m[1])
-bm, br = min(board_ms), statistics.median(board_rss)
-mm, mr = min(minimal_ms), statistics.median(minimal_rss)
+# One run of each in turn, so that a busy moment of the machine hits both alike.
+one(board); one(minimal)  # warm the file cache and the font cache
+runs_board, runs_minimal = [], []
+for _ in range(runs):
+    runs_board.append(one(board))
+    runs_minimal.append(one(minimal))
+bm, br = statistics.median(r[0] for r in runs_board), statistics.median(r[1] for r in runs_board)
+mm, mr = statistics.median(r[0] for r in runs_minimal), statistics.median(r[1] for r in runs_minimal)
 print(f"platform {os.environ['QT_QPA_PLATFORM']}, {runs} runs each, medians")
 print(f"{'':24}{'first paint':>14}{'RSS':>12}")
 print(f"{'minimal window':24}{mm:11.1f} ms{mr/1024:9.1f} MiB")
