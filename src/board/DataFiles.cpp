@@ -19,10 +19,11 @@ const QString kPlacesFile = QStringLiteral("place.dat");
 const QString kSourcesFile = QStringLiteral("denmoto.dat");
 const QString kPersonsFile = QStringLiteral("person.dat");
 
-// A person.dat that ends before its count may be half-written by another desk: read it again
-// this many times, this far apart, before the load counts as failed.
-constexpr int kShortReadRetries = 4;
-constexpr int kShortReadPauseMs = 100;
+// A person.dat that ends before its count, or in the middle of a line, may be half-written by
+// another desk: read it again this many times, this far apart (one second in all), before the
+// load counts as failed. Short pauses catch the file soon after the writer is done.
+constexpr int kShortReadRetries = 40;
+constexpr int kShortReadPauseMs = 25;
 std::atomic_int g_shortReadPauseMs = kShortReadPauseMs;
 
 FileResult readFault(const QString &path, const LineReader &reader)
@@ -104,7 +105,9 @@ struct PersonFile {
     QStringList names, places;
     QList<QByteArray> nameBytes, placeBytes;
     FileResult result;
-    bool endedEarly = false;
+    bool endedEarly = false;   // ends before its count: being written, or cut
+    bool unterminated = false; // whole, but its last line has no line end
+    QByteArray bytes;
 
     int count() const { return int(names.size()); }
     int indexOf(const QString &name) const { return int(names.indexOf(name)); }
@@ -113,7 +116,7 @@ struct PersonFile {
 PersonFile parsePersons(const QString &path)
 {
     PersonFile file;
-    QByteArray bytes;
+    QByteArray &bytes = file.bytes;
     file.result = readWholeFile(path, bytes);
     if (!file.result) return file;
     LineReader reader(bytes);
@@ -144,16 +147,27 @@ PersonFile parsePersons(const QString &path)
             path, QStringLiteral("人数 %1 が上限の %2 を超えています").arg(file.statedCount).arg(kListCapacity), 1);
     else
         file.result = FileResult::success(path);
+    // Every line the board writes ends with a line end: a file that stops inside its last line may
+    // be still being written, its last destination cut short.
+    file.unterminated = !bytes.endsWith('\n') && !bytes.endsWith('\r');
     return file;
 }
 
-// Reads person.dat, riding out a file that another desk is rewriting in place.
+// Reads person.dat, riding out a file that another desk is rewriting in place: one that ends
+// before its count is read again for up to a second; one that is whole but for the line end of
+// its last line, until it has stayed the same for a tenth of a second (a file edited by hand
+// stays so, and is then taken as it reads).
 PersonFile readPersons(const QString &path)
 {
+    constexpr int kSettledReads = 4;
     PersonFile file = parsePersons(path);
-    for (int attempt = 0; attempt < kShortReadRetries && file.endedEarly; ++attempt) {
+    int same = 0;
+    for (int attempt = 0; attempt < kShortReadRetries && (file.endedEarly || file.unterminated); ++attempt) {
         QThread::msleep(unsigned(g_shortReadPauseMs.load()));
-        file = parsePersons(path);
+        PersonFile again = parsePersons(path);
+        same = again.unterminated && again.bytes == file.bytes ? same + 1 : 0;
+        file = std::move(again);
+        if (same >= kSettledReads) break;
     }
     return file;
 }

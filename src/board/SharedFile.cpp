@@ -2,11 +2,14 @@
 
 #include "board/OwnWrites.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 
 #include <atomic>
 
@@ -17,26 +20,32 @@ namespace {
 // Our writers hold a lock for a few milliseconds; one older than this was left by a desk that
 // died or lost the share, and is taken over.
 constexpr int kStaleLockMs = 5000;
-// How long a save waits for another desk's write before it gives up and says so.
-constexpr int kLockWaitMs = 3000;
+// How long a save waits for another desk's write before it gives up and says so: longer than the
+// stale time, so that a lock left by a desk that died is taken over rather than failing the save.
+constexpr int kLockWaitMs = 6000;
+// Between two tries for a lock another desk holds: short and uneven, so that among several desks
+// saving at once each gets its turn within milliseconds (a doubling wait lets the others take
+// the lock again and again while one desk sleeps, until its save fails).
+constexpr int kLockPollMinMs = 2;
+constexpr int kLockPollMaxMs = 12;
 
 std::atomic_bool g_atomicReplaceRefused = false;
 
-// Overwrites the file's bytes where it stands, then cuts it to the new length, so the file is
-// never missing, even for a moment.
+// Overwrites the file where it stands. It is emptied first, so that a desk reading meanwhile meets
+// a file that ends early, which readers ride out, and never the new start followed by the old end.
+// When the write fails (a full disk) the old bytes, which fitted before, are put back.
 bool overwriteInPlace(const QString &path, const QByteArray &bytes, QString &error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.resize(bytes.size())) {
-        error = file.errorString();
-        return false;
-    }
-    file.close();
-    return true;
+    const QByteArray before = file.readAll();
+    if (file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size()) return true;
+    error = file.errorString();
+    if (file.resize(0) && file.seek(0)) file.write(before);
+    return false;
 }
 
 } // namespace
@@ -50,9 +59,15 @@ SharedFileLock::SharedFileLock(const QString &filePath)
         return;
     }
     m_lock->setStaleLockTime(kStaleLockMs);
-    if (m_lock->tryLock(kLockWaitMs)) {
-        m_result = FileResult::success(filePath);
-        return;
+    const QDeadlineTimer deadline(kLockWaitMs);
+    for (;;) {
+        // A try also takes over a lock whose owner died (on this host) or that is past its stale time.
+        if (m_lock->tryLock(0)) {
+            m_result = FileResult::success(filePath);
+            return;
+        }
+        if (m_lock->error() != QLockFile::LockFailedError || deadline.hasExpired()) break;
+        QThread::msleep(unsigned(QRandomGenerator::global()->bounded(kLockPollMinMs, kLockPollMaxMs + 1)));
     }
     switch (m_lock->error()) {
     case QLockFile::LockFailedError:
@@ -83,12 +98,18 @@ FileResult SharedFileLock::result() const
 FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists)
 {
     out.clear();
+    if (exists) *exists = true;
+    // Opened first and only then, when the open fails, asked whether the file is there: while
+    // another desk replaces the file, a question about its existence can be answered "no" for a
+    // moment, but the open finds either the old file or the new one.
     QFile file(path);
-    const bool present = file.exists();
-    if (exists) *exists = present;
-    if (!present) return FileResult::failure(path, QStringLiteral("ファイルがありません"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path)) {
+            if (exists) *exists = false;
+            return FileResult::failure(path, QStringLiteral("ファイルがありません"));
+        }
         return FileResult::failure(path, QStringLiteral("ファイルを開けません（%1）").arg(file.errorString()));
+    }
     out = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return FileResult::failure(path, QStringLiteral("ファイルを読めません（%1）").arg(file.errorString()));
