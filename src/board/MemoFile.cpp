@@ -29,10 +29,13 @@ const QByteArray kUnreadStatus("\x01\x00", 2);
 const QByteArray kDeletedStatus("\x00\x00", 2);
 
 // The memo file of a name, opened for reading and writing and created empty when missing.
-// A name that cannot be a file name and a path that is a symbolic link are refused.
+// A name that cannot be a file name and a path that is a symbolic link are refused. A scan that
+// only reads takes the file read-only where it cannot be written (a share mounted read-only), so
+// the user still learns of the memos waiting there.
 class OpenMemo {
 public:
-    OpenMemo(const BoardState &s, const DeskPaths &desk, const QString &name)
+    enum class Use { Change, Scan };
+    OpenMemo(const BoardState &s, const DeskPaths &desk, const QString &name, Use use = Use::Change)
     {
         const MemoPath where = memoFilePath(s, desk, name);
         path = where.path;
@@ -45,10 +48,13 @@ public:
             return;
         }
         file.setFileName(path);
-        if (!file.open(QIODevice::ReadWrite))
-            result = FileResult::failure(path, QStringLiteral("伝言ファイルを開けません（%1）").arg(file.errorString()));
-        else
+        // Unbuffered: a write the disk refuses is refused at once, with nothing left to go later.
+        if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)
+            || (use == Use::Scan && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)))
             result = FileResult::success(path);
+        else
+            result = FileResult::failure(
+                path, writeFaultReason(path, QStringLiteral("伝言ファイルを開けません（%1）").arg(file.errorString())));
     }
     bool ok() const { return result.ok; }
     qint32 wholeRecords() const { return qint32(file.size() / MemoRecord::kSize); }
@@ -58,7 +64,8 @@ public:
     bool writeAt(qint32 n, const QByteArray &bytes)
     {
         if (file.seek(offsetOf(n)) && file.write(bytes) == bytes.size() && file.flush()) return true;
-        result = FileResult::failure(path, QStringLiteral("伝言ファイルに書き込めません（%1）").arg(file.errorString()));
+        result = FileResult::failure(
+            path, writeFaultReason(path, QStringLiteral("伝言ファイルに書き込めません（%1）").arg(file.errorString())));
         return false;
     }
 
@@ -161,7 +168,7 @@ void countUnread(BoardState &s, const DeskPaths &desk)
 UnreadScan scanUnread(const BoardState &s, const DeskPaths &desk, qint32 from)
 {
     UnreadScan scan;
-    OpenMemo memo(s, desk, s.userName);
+    OpenMemo memo(s, desk, s.userName, OpenMemo::Use::Scan);
     if (!memo.ok()) return scan;
     const qint64 start = OpenMemo::offsetOf(std::max<qint32>(from, 1));
     const qint64 size = memo.file.size();
@@ -193,14 +200,20 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
     // The number comes from the length under the lock, so two desks never take the same record;
     // a partial record at the end is written over.
     const qint32 n = locked.memo->wholeRecords() + 1;
-    if (!locked.memo->writeAt(n, bytes.bytes)) return locked.memo->result;
+    const qint64 before = locked.memo->file.size();
+    if (!locked.memo->writeAt(n, bytes.bytes)) {
+        // A full disk can take part of the record: cut the file back, so that no half memo
+        // stands at its end.
+        locked.memo->file.resize(before);
+        return locked.memo->result;
+    }
     return FileResult::success(where.path);
 }
 
 FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 after)
 {
     FindResult found;
-    OpenMemo memo(s, desk, s.userName);
+    OpenMemo memo(s, desk, s.userName, OpenMemo::Use::Scan);
     if (!memo.ok()) return found;
     const QByteArray bytes = memo.file.readAll();
     if (memo.file.error() != QFileDevice::NoError) return found;

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <atomic>
@@ -48,6 +49,13 @@ bool overwriteInPlace(const QString &path, const QByteArray &bytes, QString &err
     return false;
 }
 
+// Whether the file holds exactly these bytes.
+bool holds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
 } // namespace
 
 SharedFileLock::SharedFileLock(const QString &filePath)
@@ -75,10 +83,10 @@ SharedFileLock::SharedFileLock(const QString &filePath)
             filePath, QStringLiteral("ほかの席が書き込み中のため、書き込めませんでした。もう一度お試し下さい"));
         break;
     case QLockFile::PermissionError:
-        m_result = FileResult::failure(filePath, QStringLiteral("フォルダに書き込む権限がありません"));
+        m_result = FileResult::failure(filePath, writeFaultReason(filePath, QStringLiteral("フォルダに書き込む権限がありません")));
         break;
     default:
-        m_result = FileResult::failure(filePath, QStringLiteral("ロックファイルを作れませんでした"));
+        m_result = FileResult::failure(filePath, writeFaultReason(filePath, QStringLiteral("ロックファイルを作れませんでした")));
         break;
     }
 }
@@ -125,13 +133,18 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
     QString replaceError;
     {
         QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) {
+        // Unbuffered, so that a write the disk refuses (a full share) fails here. Through the
+        // buffer it would fail only in the commit's flush, which does not stop the commit: an
+        // empty file would replace person.dat.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()) {
             if (g_atomicReplaceRefused) {
                 file.cancelWriting();
                 file.commit();
                 replaceError = QStringLiteral("置き換えを拒否されました");
             } else if (file.commit()) {
-                return FileResult::success(path);
+                // A network share may take the data and lose it on closing: read it back.
+                if (holds(path, bytes)) return FileResult::success(path);
+                replaceError = QStringLiteral("書き込んだ内容を読み返すと違っていました");
             } else {
                 replaceError = file.errorString();
             }
@@ -143,7 +156,24 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
     // Some shares refuse the rename over an existing file; the file is then written where it is.
     QString overwriteError;
     if (overwriteInPlace(path, bytes, overwriteError)) return FileResult::success(path);
-    return FileResult::failure(path, QStringLiteral("書き込めませんでした（%1 / %2）").arg(replaceError, overwriteError));
+    return FileResult::failure(
+        path, writeFaultReason(path, QStringLiteral("書き込めませんでした（%1 / %2）").arg(replaceError, overwriteError)));
+}
+
+QString writeFaultReason(const QString &path, const QString &otherwise)
+{
+    // Below this, a refused write is taken for a full disk: a share reports free space in blocks.
+    constexpr qint64 kNearlyFull = 1024 * 1024;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) return QStringLiteral("フォルダ %1 が見つかりません").arg(folder);
+    const QStorageInfo volume(folder);
+    if (volume.isValid() && volume.isReadOnly())
+        return QStringLiteral("フォルダ %1 が読み取り専用のため、書き込めません").arg(folder);
+    if (volume.isValid() && volume.bytesAvailable() < kNearlyFull)
+        return QStringLiteral("フォルダ %1 に空きがないため、書き込めません（空き %2 バイト）")
+            .arg(folder)
+            .arg(volume.bytesAvailable());
+    return otherwise;
 }
 
 void setAtomicReplaceRefusedForTesting(bool refused)

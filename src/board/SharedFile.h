@@ -41,6 +41,10 @@ FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists = nu
 // missing because of us. Refuses a path that is a symbolic link.
 FileResult replaceFileContent(const QString &path, const QByteArray &bytes);
 
+// Why a file in a shared folder could not be written, in words for the office: the folder gone,
+// mounted read-only or full; otherwise the given text.
+QString writeFaultReason(const QString &path, const QString &otherwise);
+
 // Test seam: when set, the atomic replace is treated as refused, so the in-place fallback runs.
 void setAtomicReplaceRefusedForTesting(bool refused);
 
