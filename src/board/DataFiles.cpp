@@ -169,6 +169,16 @@ PersonFile readPersons(const QString &path)
         file = std::move(again);
         if (same >= kSettledReads) break;
     }
+    if (file.result && file.unterminated && same < kSettledReads && file.count() > 0) {
+        // Still changing when the retries ran out: a writer slower than a second is at work, and
+        // the last destination read may be cut short, so it is not taken.
+        file.names.removeLast();
+        file.places.removeLast();
+        file.nameBytes.removeLast();
+        file.placeBytes.removeLast();
+        file.result = FileResult::failure(
+            path, QStringLiteral("ほかの席が書き込んでいる途中のため、最後まで読めませんでした"), 2 * file.count() + 2);
+    }
     return file;
 }
 

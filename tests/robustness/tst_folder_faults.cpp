@@ -11,11 +11,13 @@
 #include "board/MemoFile.h"
 #include "board/SharedFile.h"
 #include "mainwindow/Form1.h"
+#include "memos/Form7.h"
 #include "settings/Form4.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSysInfo>
 
 using namespace office;
@@ -326,9 +328,14 @@ void TestFolderFaults::lockLeftByDeadDesk_data()
     QTest::addColumn<int>("ageSeconds");
     QProcess gone;
     gone.start(QStringLiteral("true"));
+    gone.waitForStarted();
+    const qint64 deadPid = gone.processId();
     gone.waitForFinished();
-    const QString here = QSysInfo::machineHostName();
-    const QString deadHere = QStringLiteral("%1\nkazamiban-ctl\n%2\n").arg(gone.processId()).arg(here);
+    // As a lock file names its owner: process id, program, host name, machine and boot ids.
+    const QString deadHere = QStringLiteral("%1\nkazamiban-ctl\n%2\n%3\n%4\n")
+                                 .arg(deadPid)
+                                 .arg(QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId()),
+                                      QString::fromLatin1(QSysInfo::bootUniqueId()));
     const QString elsewhere = QStringLiteral("4242\nkazamiban\nanother-desk\n");
     QTest::newRow("person.dat, desk on this computer that died") << "person.dat.lock" << deadHere << 0;
     QTest::newRow("person.dat, desk on another computer, long ago") << "person.dat.lock" << elsewhere << 60;
@@ -336,9 +343,9 @@ void TestFolderFaults::lockLeftByDeadDesk_data()
     QTest::newRow("memo file, desk on another computer, just now") << "山田.mem.lock" << elsewhere << 0;
 }
 
-// A lock file left next to a shared file by a desk that died is taken over once it is older than
-// the stale time (at once when it already is). The save waits for that, and never fails or
-// waits on for good.
+// A lock file left next to a shared file by a desk that died: a desk on this computer is seen to
+// be gone at once; one on another computer is trusted until its lock is older than the stale
+// time, then taken over. The save waits for that, and never fails or waits on for good.
 void TestFolderFaults::lockLeftByDeadDesk()
 {
     QFETCH(QString, lockFile);
@@ -420,6 +427,18 @@ void TestFolderFaults::linksOutOfTheFolder()
         QCOMPARE(memo.exitCode, 1);
         QVERIFY2(memo.err.contains(QStringLiteral("シンボリックリンク")), qPrintable(memo.err));
     }
+    // The memo window's Send to the person whose memo file is the link.
+    kz::boardState().selectedIndex = 0;
+    kz::boardState().memoMode = 1;
+    Form7 *memo = Form7::show();
+    QVERIFY(QTest::qWaitForWindowExposed(memo));
+    const int before = box.seen();
+    QTest::mouseClick(memo->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    QTRY_COMPARE(box.seen(), before + 1);
+    QVERIFY2(box.texts.last().contains(QStringLiteral("シンボリックリンク")), qPrintable(box.texts.last()));
+    QCOMPARE(Form7::loaded(), memo); // stays open with what was typed
+    Form7::unload();
+
     QCOMPARE(kz::deleteAllMemos().ok, false);
     QVERIFY(QFileInfo(ownerMemos()).isSymLink());
 

@@ -199,19 +199,24 @@ void TestManyDesks::inPlaceWriterIsRiddenOut_data()
 {
     QTest::addColumn<int>("chunk");
     QTest::addColumn<int>("pauseMs");
-    // person.dat below is 107 bytes: a rewrite takes about 14 ms, 70 ms and 270 ms.
-    QTest::newRow("16 bytes every 2 ms") << 16 << 2;
-    QTest::newRow("8 bytes every 5 ms") << 8 << 5;
-    QTest::newRow("4 bytes every 10 ms") << 4 << 10;
+    QTest::addColumn<bool>("riddenOut");
+    // person.dat below is 107 bytes: a rewrite takes about 14 ms, 70 ms, 270 ms and over 2 s. The
+    // board re-reads a file caught half-written for up to a second.
+    QTest::newRow("16 bytes every 2 ms") << 16 << 2 << true;
+    QTest::newRow("8 bytes every 5 ms") << 8 << 5 << true;
+    QTest::newRow("4 bytes every 10 ms") << 4 << 10 << true;
+    QTest::newRow("1 byte every 20 ms") << 1 << 20 << false;
 }
 
-// A desk without the board's protocol rewrites person.dat in place, slowly. Every refresh of the
-// board reads one of the two whole versions, never a part of one, and never says the file is
-// missing.
+// A desk without the board's protocol rewrites person.dat in place, slowly. While the rewrite
+// takes less than the board's re-reading, every refresh reads one of the two whole versions and
+// never says the file is missing. A slower one may make the board say so, but even then no
+// destination shown is cut short.
 void TestManyDesks::inPlaceWriterIsRiddenOut()
 {
     QFETCH(int, chunk);
     QFETCH(int, pauseMs);
+    QFETCH(bool, riddenOut);
     const QStringList names = {QStringLiteral("山田"), QStringLiteral("鈴木"), QStringLiteral("佐藤"),
                                QStringLiteral("高橋"), QStringLiteral("田中")};
     const QStringList first = {QStringLiteral("会議室"), QStringLiteral("外出中"), QStringLiteral("在席"),
@@ -230,13 +235,15 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
     QString example;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1500 || writer.rewrites() < 4) {
+    while (clock.elapsed() < 1500 || writer.rewrites() < (riddenOut ? 4 : 1)) {
         tick("Timer1");
         ++refreshes;
         const kz::BoardState &s = kz::boardState();
         QStringList places;
         for (int i = 0; i < s.personCount; ++i) places << s.personPlaces[i];
-        if (s.personCount != 5 || (places != first && places != second)) {
+        bool cut = s.personCount != 5;
+        for (int i = 0; !cut && i < 5; ++i) cut = places[i] != first[i] && places[i] != second[i];
+        if (cut || (riddenOut && places != first && places != second)) {
             ++torn;
             example = places.join(u'|');
         }
@@ -244,9 +251,12 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
         QCoreApplication::processEvents();
     }
     writer.stop();
-    qInfo("%d rewrites, %d refreshes", writer.rewrites(), refreshes);
-    QCOMPARE(kz::boardState().personFileMissing, qint16(0));
-    QCOMPARE(box.seen(), 0);
+    qInfo("%d rewrites, %d refreshes, person.dat %s", writer.rewrites(), refreshes,
+          kz::boardState().personFileMissing ? "reported missing" : "always read");
+    if (riddenOut) {
+        QCOMPARE(kz::boardState().personFileMissing, qint16(0));
+        QCOMPARE(box.seen(), 0);
+    }
     QVERIFY2(torn == 0, qPrintable(example));
 }
 
