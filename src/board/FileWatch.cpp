@@ -52,9 +52,9 @@ void FileWatch::watchExisting()
     if (!add.isEmpty()) m_watcher.addPaths(add);
 }
 
-void FileWatch::fileNotice()
+void FileWatch::fileNotice(const QString &path)
 {
-    m_fileNoticed = true;
+    m_noticed.insert(path);
     if (!m_settle.isActive()) m_settle.start();
 }
 
@@ -63,23 +63,22 @@ void FileWatch::folderNotice()
     if (!m_settle.isActive()) m_settle.start();
 }
 
-// A file's own notice always counts; a folder's notice (any file in the folder came or went,
-// lock files and other persons' memo files included) counts only when one of our files' stamps
-// changed.
+// A file counts as changed on its own notice or, on a folder's notice (any file in the folder
+// came or went, lock files and other persons' memo files included), when its stamp changed. Only
+// a file that is there is reported: one that vanished is most often half-way through being
+// replaced, and the refresh timer finds it either way.
 void FileWatch::settle()
 {
     watchExisting();
-    bool stampChanged = false;
+    bool report = false;
     for (const QString &f : std::as_const(m_files)) {
         const FileStamp now = FileStamp::of(f);
         FileStamp &before = m_stamps[f];
-        if (now != before) {
-            before = now;
-            stampChanged = true;
-        }
+        const bool changed = now != before || m_noticed.contains(f);
+        before = now;
+        if (changed && now.exists) report = true;
     }
-    const bool report = m_fileNoticed || stampChanged;
-    m_fileNoticed = false;
+    m_noticed.clear();
     if (report) emit changed();
 }
 

@@ -13,6 +13,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -29,11 +30,11 @@ public:
     QStringList files() const { return m_files; }
 
 signals:
-    // One of the files changed, was replaced, appeared or disappeared.
+    // One of the files changed, was replaced or appeared (not: disappeared).
     void changed();
 
 private:
-    void fileNotice();
+    void fileNotice(const QString &path);
     void folderNotice();
     void settle();
     void watchExisting();
@@ -42,7 +43,7 @@ private:
     QTimer m_settle;
     QStringList m_files;
     QHash<QString, FileStamp> m_stamps;
-    bool m_fileNoticed = false;
+    QSet<QString> m_noticed; // files that reported a change of their own since the last settle
 };
 
 } // namespace kz
