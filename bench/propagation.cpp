@@ -14,6 +14,7 @@
 #include "board/MemoFile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: propagation <kazamiban> [rounds] [--no-watch]\n");
         return 2;
     }
-    const QString boardProgram = args[1];
+    const QString boardProgram = QFileInfo(args[1]).absoluteFilePath();
     const int rounds = args.size() > 2 && args[2] != QLatin1String("--no-watch") ? args[2].toInt() : 100;
     const bool noWatch = args.contains(QStringLiteral("--no-watch"));
 
@@ -115,10 +116,12 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("KAZAMIBAN_TRACE_REFRESH"), QStringLiteral("1"));
         if (noWatch) env.insert(QStringLiteral("KAZAMIBAN_NO_FILE_WATCH"), QStringLiteral("1"));
         b->process->setProcessEnvironment(env);
+        b->process->setReadChannel(QProcess::StandardError);
         b->process->setWorkingDirectory(b->dir.path());
         b->process->start(boardProgram, {});
         if (!b->process->waitForStarted() || b->waitFor("started", 0, 20000) < 0) {
-            std::fprintf(stderr, "%s did not start (is KAZAMIBAN_TRACE_REFRESH supported?)\n", qPrintable(b->name));
+            std::fprintf(stderr, "%s did not start (is KAZAMIBAN_TRACE_REFRESH supported?): %s\n%s\n",
+                         qPrintable(b->name), qPrintable(b->process->errorString()), b->pending.constData());
             return 1;
         }
         boards.push_back(std::move(b));

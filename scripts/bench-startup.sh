@@ -12,10 +12,10 @@
 #   scripts/bench-startup.sh [build-dir]      (default build-perf; needs KAZAMIBAN_BUILD_BENCH=ON)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build-perf}"
-board="$PWD/$build/src/app/kazamiban"
-ctl="$PWD/$build/src/ctl/kazamiban-ctl"
-minimal="$PWD/$build/bench/minimal_window"
+build="$(cd "${1:-build-perf}" && pwd)"
+board="$build/src/app/kazamiban"
+ctl="$build/src/ctl/kazamiban-ctl"
+minimal="$build/bench/minimal_window"
 for p in "$board" "$ctl" "$minimal"; do
   [ -x "$p" ] || { echo "bench-startup: $p がありません。cmake --build $build を先に" >&2; exit 1; }
 done
