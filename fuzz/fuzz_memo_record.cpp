@@ -2,6 +2,8 @@
 // that encodes again gives back 300 bytes with the integers read. The unread scan finds exactly
 // the records whose status is 1, in order and each once; deleting them leaves none unread, and
 // restoring sets every whole record unread without touching a partial record at the end.
+#include "FuzzDesk.h"
+
 #include "board/MemoFile.h"
 
 #include <QDir>
@@ -12,15 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A desk in memory where the host has one: each input is written, locked and synced to disk.
-QTemporaryDir &deskDir()
-{
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/kazamiban-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/kazamiban-fuzz-XXXXXX"));
-    return dir;
-}
 
 void checkRecord(const char *at)
 {
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     kz::BoardState s;
     s.userName = QStringLiteral("u");
-    const kz::DeskPaths desk{deskDir().path()};
+    const kz::DeskPaths desk{fuzzDeskDir().path()};
     const QString path = QDir(desk.workDir).filePath(QStringLiteral("u.mem"));
     {
         QFile file(path);

@@ -1,6 +1,8 @@
 // Each of the five text files' loaders reads any bytes without a crash and keeps its lists within
 // their 101 entries; what it read, saved and loaded again keeps its counts and numbers. The first
 // byte chooses the file.
+#include "FuzzDesk.h"
+
 #include "board/DataFiles.h"
 
 #include <QDir>
@@ -10,15 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A desk in memory where the host has one: each input is written, locked and synced to disk.
-QTemporaryDir &deskDir()
-{
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/kazamiban-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/kazamiban-fuzz-XXXXXX"));
-    return dir;
-}
 
 void writeFile(const QString &path, const uint8_t *data, size_t size)
 {
@@ -33,38 +26,36 @@ bool withinLists(const kz::BoardState &s)
     return within(s.personCount) && within(s.placeCount) && within(s.sourceCount);
 }
 
+using Load = kz::FileResult (*)(kz::BoardState &, const kz::DeskPaths &);
+using Save = kz::FileResult (*)(const kz::BoardState &, const kz::DeskPaths &);
+
+// The four local files: each loader beside its saver.
+struct LocalFile {
+    Load load;
+    Save save;
+};
+const LocalFile kLocalFiles[] = {
+    {kz::loadDataFolder, kz::saveDataFolder},
+    {kz::loadSettings, kz::saveSettings},
+    {kz::loadPlaces, kz::savePlaces},
+    {kz::loadSources, kz::saveSources},
+};
+
 // Loads the file, saves what was read and, when the save took it (a byte that decodes to no
 // character cannot be stored again), loads that again; otherwise second stays as first.
 void roundTrip(int which, const kz::DeskPaths &desk, kz::BoardState &first, kz::BoardState &second)
 {
-    switch (which) {
-    case 0:
-        kz::loadDataFolder(first, desk);
+    if (which < 4) {
+        const LocalFile &f = kLocalFiles[which];
+        f.load(first, desk);
         second = first;
-        if (kz::saveDataFolder(first, desk)) kz::loadDataFolder(second, desk);
-        break;
-    case 1:
-        kz::loadSettings(first, desk);
-        second = first;
-        if (kz::saveSettings(first, desk)) kz::loadSettings(second, desk);
-        break;
-    case 2:
-        kz::loadPlaces(first, desk);
-        second = first;
-        if (kz::savePlaces(first, desk)) kz::loadPlaces(second, desk);
-        break;
-    case 3:
-        kz::loadSources(first, desk);
-        second = first;
-        if (kz::saveSources(first, desk)) kz::loadSources(second, desk);
-        break;
-    default:
-        // A file that ends early is read again a few times; the fuzzer does not wait between.
-        const bool loaded = bool(kz::loadPersons(first, desk));
-        second = first;
-        if (loaded && kz::savePersons(first, desk, kz::PersonsChange::whole())) kz::loadPersons(second, desk);
-        break;
+        if (f.save(first, desk)) f.load(second, desk);
+        return;
     }
+    // A file that ends early is read again a few times; the fuzzer does not wait between.
+    const bool loaded = bool(kz::loadPersons(first, desk));
+    second = first;
+    if (loaded && kz::savePersons(first, desk, kz::PersonsChange::whole())) kz::loadPersons(second, desk);
 }
 
 } // namespace
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const names[] = {"pathfile.dat", "parametr.dat", "place.dat", "denmoto.dat",
                                         "person.dat"};
     const int which = data[0] % 5;
-    const kz::DeskPaths desk{deskDir().path()};
+    const kz::DeskPaths desk{fuzzDeskDir().path()};
     writeFile(QDir(desk.workDir).filePath(QString::fromLatin1(names[which])), data + 1, size - 1);
 
     kz::BoardState first, second;

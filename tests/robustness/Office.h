@@ -5,10 +5,12 @@
 
 #include "board/Cp932.h"
 #include "board/MemoFile.h"
+#include "mainwindow/Form1.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -175,6 +177,29 @@ struct ModalCatcher {
     }
     int seen() const { return int(titles.size()); }
 };
+
+// Element i of a control array of a window, found by objectName and index as a user sees it.
+inline QLabel *element(QWidget *window, const QString &name, int index)
+{
+    for (QLabel *label : window->findChildren<QLabel *>(name))
+        if (label->property("index").toInt() == index) return label;
+    return nullptr;
+}
+
+// One tick of the board's timer: its handler runs as when the timer fires.
+inline void tick(const char *timer = "Timer1")
+{
+    if (Form1 *board = Form1::loaded())
+        QMetaObject::invokeMethod(board->findChild<QTimer *>(QLatin1String(timer)), "timeout");
+}
+
+// Closes the board and every window it opened, and lets deleted windows go.
+inline void closeBoard()
+{
+    Form1::unload();
+    for (QWidget *w : QApplication::topLevelWidgets()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // How many rounds each desk runs: KAZAMIBAN_TORTURE_ROUNDS, or the given default.
 inline int rounds(int fallback)

@@ -28,26 +28,6 @@ const QString kOwner = QStringLiteral("山田");
 const QStringList kNames = {kOwner, QStringLiteral("鈴木"), QStringLiteral("佐藤")};
 const QStringList kPlaces = {QStringLiteral("在席"), QStringLiteral("外出"), QString()};
 
-QLabel *element(QWidget *window, const QString &name, int index)
-{
-    for (QLabel *label : window->findChildren<QLabel *>(name))
-        if (label->property("index").toInt() == index) return label;
-    return nullptr;
-}
-
-void tick()
-{
-    if (Form1 *board = Form1::loaded())
-        QMetaObject::invokeMethod(board->findChild<QTimer *>(QStringLiteral("Timer1")), "timeout");
-}
-
-void closeBoard()
-{
-    Form1::unload();
-    for (QWidget *w : QApplication::topLevelWidgets()) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Types a destination for cell i on the board, as a user does: a click on the name, the text,
 // Enter.
 void typeDestination(Form1 *board, int i, const QString &text)

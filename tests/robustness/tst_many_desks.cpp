@@ -27,26 +27,6 @@ namespace {
 
 const QString kOwner = QStringLiteral("山田");
 
-QLabel *element(QWidget *window, const QString &name, int index)
-{
-    for (QLabel *label : window->findChildren<QLabel *>(name))
-        if (label->property("index").toInt() == index) return label;
-    return nullptr;
-}
-
-void tick(const char *timer)
-{
-    if (Form1 *board = Form1::loaded())
-        QMetaObject::invokeMethod(board->findChild<QTimer *>(QLatin1String(timer)), "timeout");
-}
-
-void closeBoard()
-{
-    Form1::unload();
-    for (QWidget *w : QApplication::topLevelWidgets()) w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QStringList deskNames(int n)
 {
     QStringList names;
