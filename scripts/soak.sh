@@ -13,18 +13,22 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-10}"
 build="${2:-build-rel}"
+# KAZAMIBAN_SOAK_MEMOS=0 sends no memos: tells memory that follows the memo file's growth (the
+# board reads the user's whole memo file on every refresh) from memory that does not.
+send_memos="${KAZAMIBAN_SOAK_MEMOS:-1}"
 board="$build/src/app/kazamiban"
 ctl="$build/src/ctl/kazamiban-ctl"
 if [ ! -x "$board" ] || [ ! -x "$ctl" ]; then
   echo "soak: build kazamiban and kazamiban-ctl in $build first" >&2
   exit 2
 fi
-board=$(realpath "$board")
-ctl=$(realpath "$ctl")
-
 office=$(mktemp -d /tmp/kazamiban-soak.XXXXXX)
 trap 'kill "$board_pid" 2>/dev/null; wait "$board_pid" 2>/dev/null; rm -rf "$office"' EXIT
-mkdir -p "$office/share" "$office/board" "$office/other"
+mkdir -p "$office/share" "$office/board" "$office/other" "$office/bin"
+# Copies, so that a rebuild meanwhile does not pull the programs from under the soak.
+cp "$board" "$ctl" "$office/bin/"
+board="$office/bin/kazamiban"
+ctl="$office/bin/kazamiban-ctl"
 crlf() { printf '%s\r\n' "$@"; }
 names=(yamada suzuki sato takahashi tanaka ito watanabe nakamura kobayashi kato)
 { crlf " ${#names[@]} "; for n in "${names[@]}"; do crlf "$n" ""; done; } >"$office/share/person.dat"
@@ -56,12 +60,14 @@ while [ $SECONDS -lt $end ]; do
     changes=$((changes + 1))
     sleep 0.07
   done
-  if (cd "$office/other" && "$ctl" memo send --to yamada --from soak --message "memo-$memos" >/dev/null 2>>"$office/ctl.log"); then
-    :
-  else
-    refused=$((refused + 1))
+  if [ "$send_memos" = 1 ]; then
+    if (cd "$office/other" && "$ctl" memo send --to yamada --from soak --message "memo-$memos" >/dev/null 2>>"$office/ctl.log"); then
+      :
+    else
+      refused=$((refused + 1))
+    fi
+    memos=$((memos + 1))
   fi
-  memos=$((memos + 1))
   if [ $SECONDS -ge $next_sample ]; then
     r=$(rss)
     echo "$SECONDS,$r"
@@ -80,7 +86,7 @@ listing=$(cd "$office/other" && "$ctl" persons)
 for n in "${!last[@]}"; do
   grep -qx "[0-9]*${tab}${n}${tab}${last[$n]}" <<<"$listing" || lost=$((lost + 1))
 done
-records=$(($(stat -c %s "$office/share/yamada.mem") / 300))
+records=$(($(stat -c %s "$office/share/yamada.mem" 2>/dev/null || echo 0) / 300))
 baseline=${baseline:-$first}
 growth=$(( ${final:-0} - ${baseline:-0} ))
 echo "minutes: $minutes"
