@@ -2,13 +2,15 @@
 # Installs what the board needs to build, run and be tested on Debian 12: the compiler and
 # CMake, Qt 6 (Core, Gui, Widgets, Test and its platform plugins), Japanese fonts for the board's
 # captions, and Xvfb for the tests that run the board on a virtual display. Runs as root, or
-# through sudo; installs only what is missing, so a second run does nothing.
+# through sudo; installs only what is missing, so a second run does nothing. Further package
+# names given as arguments are installed too (CI's sanitizer and fuzzing run adds clang).
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipaexfont-gothic
-  xvfb xauth
+  xvfb xauth xdotool x11-utils
+  "$@"
 )
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "install-deps: apt-get がありません。次のパッケージを入れてください: ${packages[*]}" >&2
