@@ -5,6 +5,7 @@
 #include "board/DataFiles.h"
 #include "board/MemoFile.h"
 #include "mainwindow/BoardGeometry.h"
+#include "mainwindow/BoardRefresh.h"
 #include "memos/Form7.h"
 #include "memos/ReadingMessages.h"
 #include "palette/Form2.h"
@@ -86,6 +87,17 @@ private:
     QStringList m_lines;
 };
 
+// What a layout was made from, so that a refresh that read nothing new lays the board out again
+// only when something it shows asks for it: a setting, memo mode, the window's size, or a
+// destination label that the edit box hid.
+struct LayoutInputs {
+    double boardColumns = 0, cellWidth = 0;
+    qint16 cellHeight = 0, labelFontSize = 0, memoMode = 0, personCount = 0;
+    QSize windowSize;
+    bool allShown = false;
+    bool operator==(const LayoutInputs &) const = default;
+};
+
 } // namespace
 
 struct Form1::Impl {
@@ -98,6 +110,8 @@ struct Form1::Impl {
     QPushButton *command2;
     QTimer *timer1;
     QTimer *timer2;
+    BoardRefresh *files;        // what the refresh reads, and the watch that runs it early
+    LayoutInputs laidOut;       // what the last layout was made from
     int editIndex = -1;         // the cell the destination edit box was opened over
     bool personBoxOpen = false; // the box telling that person.dat cannot be read is showing
 
@@ -106,7 +120,8 @@ struct Form1::Impl {
     void createCell(int i);
     void startUp();
 
-    void refresh();
+    void refresh(bool timerTick);
+    LayoutInputs layoutInputs() const;
     void alternateCaption();
     void showPersonFileMissing(QWidget *parent);
     void onResize();
@@ -164,6 +179,7 @@ Form1::Impl::Impl(Form1 *form)
                            ui::rgb(255, 192, 192)))
     , timer1(new QTimer(form))
     , timer2(new QTimer(form))
+    , files(new BoardRefresh(timer1, form))
 {
     q->setCentralWidget(client);
 
@@ -208,7 +224,8 @@ Form1::Impl::Impl(Form1 *form)
 
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(3000);
-    QObject::connect(timer1, &QTimer::timeout, q, [this] { refresh(); });
+    QObject::connect(timer1, &QTimer::timeout, q, [this] { refresh(true); });
+    QObject::connect(files, &BoardRefresh::changedOnDisk, q, [this] { refresh(false); });
     timer2->setObjectName(QStringLiteral("Timer2"));
     timer2->setInterval(1000);
     QObject::connect(timer2, &QTimer::timeout, q, [this] { alternateCaption(); });
@@ -315,18 +332,34 @@ void Form1::Impl::startUp()
     ui::setCursorPos(command1->mapToGlobal(command1->rect().center()));
     command1->setFocus();
     kz::countUnread();
+    files->watchFiles();
+    traceRefresh("started");
 }
 
 // The refresh: the data folder, the unread memos and, while person.dat can be read, the persons.
-void Form1::Impl::refresh()
+// Files no desk changed since they were last read are not read again, and the board is laid out
+// again only when what it shows changed.
+void Form1::Impl::refresh(bool timerTick)
 {
     kz::BoardState &s = kz::boardState();
-    kz::loadDataFolder();
-    kz::countUnread();
+    files->readDataFolderAndUnread(timerTick);
     if (s.personFileMissing) return;
     QPointer<Form1> alive(q);
-    if (!kz::loadPersons()) showPersonFileMissing(q);
-    if (alive) q->layoutBoard();
+    const kz::RefreshCache::PersonsLoad persons = files->readPersons();
+    if (!persons.result) showPersonFileMissing(q);
+    if (!alive) return;
+    if (!persons.result || persons.changed || laidOut != layoutInputs()) q->layoutBoard();
+    if (persons.changed) traceRefresh("persons");
+}
+
+LayoutInputs Form1::Impl::layoutInputs() const
+{
+    const kz::BoardState &s = kz::boardState();
+    LayoutInputs in{s.boardColumns, s.cellWidth,   s.cellHeight, s.labelFontSize,
+                    s.memoMode,     s.personCount, q->size(),    true};
+    for (int i = 0; i < shownPersons(s) && in.allShown; ++i)
+        in.allShown = label1.exists(i) && label2.exists(i) && !label1[i]->isHidden() && !label2[i]->isHidden();
+    return in;
 }
 
 void Form1::Impl::alternateCaption()
@@ -569,6 +602,7 @@ void Form1::layoutBoard()
     const QRectF b2 = board::memoButtonRect(width);
     ui::placeTwips(d->command2, b2.left(), b2.top(), b2.width(), b2.height());
     d->command2->show();
+    d->laidOut = d->layoutInputs();
 }
 
 void Form1::cancelEdit()

@@ -1,0 +1,151 @@
+// The board's refresh when other desks change the shared folder: a change saved by another desk
+// shows at once while the refresh runs, nothing happens early while it is off, and a refresh
+// that reads nothing new still lays the board out when a setting, the window's size or an open
+// edit box asks for it.
+#include "mainwindow/BoardDesk.h"
+
+#include "board/BoardState.h"
+#include "board/DataFiles.h"
+#include "board/FileWatch.h"
+#include "board/MemoFile.h"
+#include "ui/Twips.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+static const bool kDpi96 = [] {
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    return true;
+}();
+
+namespace {
+
+const QList<Person> kFour = {
+    {QStringLiteral("山田"), QStringLiteral("在席")},
+    {QStringLiteral("佐藤"), QStringLiteral("会議")},
+    {QStringLiteral("鈴木"), QString()},
+    {QStringLiteral("高橋"), QStringLiteral("外出")},
+};
+
+QTimer *timer1() { return Form1::loaded()->findChild<QTimer *>(QStringLiteral("Timer1")); }
+
+void tick() { QMetaObject::invokeMethod(timer1(), "timeout"); }
+
+} // namespace
+
+class TestBoardRefresh : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void anotherDesksChangesShowAtOnce();
+    void nothingHappensEarlyWhileRefreshIsOff();
+    void refreshStillLaysOutWhatAsksForIt();
+
+private:
+    BoardDesk *desk = nullptr;
+    QTemporaryDir otherDir; // another desk on the same shared folder
+    kz::DeskPaths other;
+    Form1 *board = nullptr;
+    void start();
+    // Another desk sets person i's destination, as its board or kazamiban-ctl does.
+    void setElsewhere(int i, const QString &place);
+    QLabel *name(int i) { return element(board, QStringLiteral("Label1"), i); }
+    QLabel *place(int i) { return element(board, QStringLiteral("Label2"), i); }
+};
+
+void TestBoardRefresh::initTestCase()
+{
+    desk = new BoardDesk;
+    QApplication::setQuitOnLastWindowClosed(false);
+    other.workDir = otherDir.path();
+    const QString share = QDir(desk->shared(QString())).absolutePath() + QLatin1Char('/');
+    BoardDesk::write(other.localFile(QStringLiteral("pathfile.dat")), BoardDesk::lines({share}));
+}
+
+void TestBoardRefresh::init()
+{
+    desk->writeLocalFiles({QStringLiteral("会議"), QStringLiteral("外出")});
+    QFile::remove(desk->shared(QStringLiteral("山田.mem")));
+}
+
+void TestBoardRefresh::cleanup()
+{
+    closeBoard();
+    board = nullptr;
+}
+
+void TestBoardRefresh::start()
+{
+    desk->writePersons(kFour);
+    board = Form1::show();
+    // Only the file watch refreshes within a test's patience.
+    timer1()->setInterval(3600 * 1000);
+}
+
+void TestBoardRefresh::setElsewhere(int i, const QString &place)
+{
+    kz::BoardState s;
+    kz::loadDataFolder(s, other);
+    QVERIFY(kz::loadPersons(s, other));
+    s.personPlaces[std::size_t(i)] = place;
+    QVERIFY(kz::savePersons(s, other, kz::PersonsChange::place(i)));
+}
+
+void TestBoardRefresh::anotherDesksChangesShowAtOnce()
+{
+    start();
+    setElsewhere(2, QStringLiteral("研修"));
+    QTRY_COMPARE(place(2)->text(), QStringLiteral("研修"));
+    // A second save replaces person.dat again: the watch follows the new file.
+    setElsewhere(3, QStringLiteral("帰宅"));
+    QTRY_COMPARE(place(3)->text(), QStringLiteral("帰宅"));
+
+    kz::BoardState s;
+    kz::loadDataFolder(s, other);
+    kz::MemoRecord memo;
+    memo.status = 1;
+    memo.message = QStringLiteral("折り返しお電話ください。");
+    QVERIFY(kz::appendMemo(s, other, QStringLiteral("山田"), memo));
+    QTRY_COMPARE(kz::boardState().hasUnread, qint16(1));
+}
+
+void TestBoardRefresh::nothingHappensEarlyWhileRefreshIsOff()
+{
+    start();
+    auto *watch = board->findChild<kz::FileWatch *>(QStringLiteral("BoardWatch"));
+    QVERIFY(watch);
+    QSignalSpy noticed(watch, &kz::FileWatch::changed);
+    board->setRefreshEnabled(false);
+    setElsewhere(2, QStringLiteral("研修"));
+    QTRY_VERIFY(noticed.count() > 0);
+    QCOMPARE(place(2)->text(), QString());
+    board->setRefreshEnabled(true);
+    tick();
+    QCOMPARE(place(2)->text(), QStringLiteral("研修"));
+}
+
+void TestBoardRefresh::refreshStillLaysOutWhatAsksForIt()
+{
+    start();
+    tick();
+    // The user widened the window: the refresh sizes it to the grid again.
+    board->resize(board->width() + 40, board->height());
+    QTRY_COMPARE(board->width(), ui::pixelsX(5000) + 40);
+    tick();
+    QCOMPARE(board->width(), ui::pixelsX(5000));
+    // A setting changed in the record (the options dialog): the next refresh lays out with it.
+    kz::boardState().cellWidth = 1200;
+    tick();
+    QCOMPARE(name(3)->geometry().left(), ui::pixelsX(3600));
+    // The destination under an open edit box shows again, as every layout does.
+    pressAt(name(1));
+    QVERIFY(place(1)->isHidden());
+    tick();
+    QVERIFY(place(1)->isVisible());
+}
+
+QTEST_MAIN(TestBoardRefresh)
+#include "test_board_refresh.moc"
