@@ -39,6 +39,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase() { delete desk; }
 
     void anotherDesksChangesShowAtOnce();
     void nothingHappensEarlyWhileRefreshIsOff();

@@ -44,6 +44,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase() { delete desk; }
 
     void startUpBuildsBoardAtCorner();
     void captionAlternatesEachTick();
