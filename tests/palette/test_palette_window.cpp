@@ -35,6 +35,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase() { delete desk; }
 
     void opensUnderBoardWithRefreshOff();
     void presetDraggedOntoDestinationIsSaved();
