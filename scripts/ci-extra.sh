@@ -9,7 +9,7 @@
 #   KAZAMIBAN_FUZZ_SECONDS=300 scripts/ci-extra.sh
 #
 # Needs, besides the packages of scripts/install-deps.sh: clang libclang-rt-14-dev (Debian 12;
-# the second holds libFuzzer and the sanitizer runtimes for clang). Takes about 15 minutes on
+# the second holds libFuzzer and the sanitizer runtimes for clang). Takes about 10 minutes on
 # two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
