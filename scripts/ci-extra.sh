@@ -24,7 +24,7 @@ cmake --build build-asan -j"$jobs"
 # keyboard library (libxkbcommon-x11, under the real-display test) calls strndup on reply strings
 # that are not NUL-terminated, which the interceptor reads past; the call itself stays in bounds.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_strndup=0}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan-suppressions.txt}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
 echo "== ci-extra: fuzzing, ${fuzz_seconds} s per target"

@@ -13,7 +13,7 @@ template <class F, class Base = QWidget>
 class Form : public Base {
 public:
     // The loaded window, or nullptr.
-    static F *loaded() { return s_instance; }
+    static F *loaded() { return static_cast<F *>(s_instance); }
 
     // Show: load the window if it is not loaded (its constructor runs), show it modeless, bring
     // it to the front and activate it.
@@ -22,7 +22,7 @@ public:
         if (!s_instance) {
             s_instance = new F();
         }
-        F *f = s_instance;
+        F *f = static_cast<F *>(s_instance);
         f->Base::show();
         f->raise();
         f->activateWindow();
@@ -44,7 +44,7 @@ protected:
     }
     ~Form() override
     {
-        if (s_instance == static_cast<F *>(this)) s_instance = nullptr;
+        if (s_instance == this) s_instance = nullptr;
     }
 
     // The Unload handler; runs once, whatever closes the window.
@@ -52,7 +52,7 @@ protected:
 
     void closeEvent(QCloseEvent *event) override
     {
-        if (s_instance == static_cast<F *>(this)) {
+        if (s_instance == this) {
             s_instance = nullptr; // from here on the window counts as unloaded
             onUnload();
         }
@@ -60,7 +60,8 @@ protected:
     }
 
 private:
-    static inline F *s_instance = nullptr;
+    // Held as the base, so the destructor compares it without casting to a type that is gone.
+    static inline Form *s_instance = nullptr;
 };
 
 } // namespace ui
