@@ -27,52 +27,9 @@ trap 'rm -rf "$work"' EXIT
 desk="$work/desk"
 shared="$work/shared"
 mkdir -p "$desk" "$shared"
-write_cp932() { sed 's/$/\r/' | iconv -f UTF-8 -t CP932 > "$1"; }
-# The demo desk of scripts/demo.sh.
-write_cp932 "$desk/pathfile.dat" <<'DAT'
-..\shared\
-DAT
-write_cp932 "$desk/parametr.dat" <<'DAT'
- 4 
- 5 
- 1500 
- 300 
- 10 
-山田
-DAT
-write_cp932 "$desk/place.dat" <<'DAT'
- 8 
-在席
-会議室
-外出
-出張
-昼食
-休暇
-帰宅
-本社
-DAT
-write_cp932 "$desk/denmoto.dat" <<'DAT'
- 4 
-ＡＢＣ商事　営業部
-本社　総務課
-風見工業　田中様
-銀行
-DAT
-write_cp932 "$shared/person.dat" <<'DAT'
- 6 
-山田
-在席
-鈴木
-会議室
-佐藤
-外出（１５時戻り）
-高橋
-出張
-田中
-休暇
-伊藤
-
-DAT
+source "$(dirname "$0")/demo-files.sh"
+write_demo_desk "$desk"
+write_demo_shared "$shared"
 "$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林様" \
   --kind 1 --contact 1 --request 1 --taker 鈴木 --message "見積りの件でお電話ください。" >/dev/null
 
