@@ -1,10 +1,11 @@
 #pragma once
 // FileStamp — what the file system says about a file without reading it: which file it is
-// (device and inode), its size and its modification time in nanoseconds. Two equal stamps mean
+// (volume and file index), its size and its modification time in nanoseconds. Two equal stamps mean
 // the file has not been written since, as far as the file system can tell; the refresh uses this
 // to skip reading shared files that no desk has changed.
 
-#include <QByteArray>
+#include "board/HostFiles.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -12,20 +13,20 @@ namespace kz {
 
 struct FileStamp {
     bool exists = false;
-    quint64 device = 0;
-    quint64 inode = 0;
+    quint64 volume = 0;
+    quint64 index = 0;
     qint64 size = -1;
     qint64 modifiedNs = 0; // nanoseconds since the epoch
 
-    // The stamp of a file by its host path, or by the same path already in the host's file-name
-    // encoding (the form a refresh keeps, so that a tick costs one stat and no conversion).
-    static FileStamp of(const QString &path);
-    static FileStamp ofNative(const QByteArray &nativePath);
+    // The stamp of a file by its path, or by the same path already in the host's form (the form
+    // a refresh keeps, so that a tick costs one look at the file and no conversion).
+    static FileStamp of(const QString &path) { return of(HostPath(path)); }
+    static FileStamp of(const HostPath &path);
 
-    // The same file: same device and inode (a file replaced by a rename is another file).
+    // The same file: same volume and file index (a file replaced by a rename is another file).
     bool sameFile(const FileStamp &other) const
     {
-        return exists && other.exists && device == other.device && inode == other.inode;
+        return exists && other.exists && volume == other.volume && index == other.index;
     }
     bool operator==(const FileStamp &other) const = default;
 };

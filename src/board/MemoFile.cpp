@@ -1,6 +1,7 @@
 #include "board/MemoFile.h"
 
 #include "board/DataFiles.h"
+#include "board/HostFiles.h"
 #include "board/OwnWrites.h"
 #include "board/SharedFile.h"
 
@@ -43,7 +44,7 @@ public:
             result = where.error;
             return;
         }
-        if (QFileInfo(path).isSymLink()) {
+        if (isLink(path)) {
             result = FileResult::failure(path, QStringLiteral("シンボリックリンクの伝言ファイルは開きません"));
             return;
         }
@@ -254,7 +255,7 @@ FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk)
     if (!where.ok()) return where.error;
     noteOwnWrite(where.path);
     const QFileInfo info(where.path);
-    if (info.isSymLink())
+    if (isLink(where.path))
         return FileResult::failure(where.path, QStringLiteral("シンボリックリンクの伝言ファイルは削除しません"));
     if (!info.exists()) return FileResult::failure(where.path, QStringLiteral("伝言ファイルはもうありません"));
     SharedFileLock lock(where.path);

@@ -4,8 +4,6 @@
 #include "board/MemoFile.h"
 #include "board/OwnWrites.h"
 
-#include <QFile>
-
 namespace kz {
 
 namespace {
@@ -54,9 +52,9 @@ const RefreshCache::Paths &RefreshCache::paths(const BoardState &s, const DeskPa
     const MemoPath memo = memoFilePath(s, desk, s.userName);
     p.memoUsable = memo.ok();
     p.memoFile = memo.ok() ? memo.path : QString();
-    p.pathFileNative = QFile::encodeName(p.pathFile);
-    p.personsFileNative = QFile::encodeName(p.personsFile);
-    p.memoFileNative = QFile::encodeName(p.memoFile);
+    p.pathFileHost = HostPath(p.pathFile);
+    p.personsFileHost = HostPath(p.personsFile);
+    p.memoFileHost = HostPath(p.memoFile);
     return p;
 }
 
@@ -66,7 +64,7 @@ FileResult RefreshCache::loadDataFolder(BoardState &s, const DeskPaths &desk)
     const QString path = p.pathFile;
     const quint64 serial = ownWriteSerial();
     const qint64 takenAt = nowNs();
-    const FileStamp stamp = FileStamp::ofNative(p.pathFileNative);
+    const FileStamp stamp = FileStamp::of(p.pathFileHost);
     // A dataFolder changed in the record without a save is put back by a read, as before.
     if (m_folder.unchanged(path, stamp) && s.dataFolder == m_folderValue) return FileResult::success(path);
 
@@ -87,7 +85,7 @@ RefreshCache::PersonsLoad RefreshCache::loadPersons(BoardState &s, const DeskPat
     const QString path = p.personsFile;
     const quint64 serial = ownWriteSerial();
     const qint64 takenAt = nowNs();
-    const FileStamp stamp = FileStamp::ofNative(p.personsFileNative);
+    const FileStamp stamp = FileStamp::of(p.personsFileHost);
     if (m_persons.unchanged(path, stamp) && s.personCount == m_personCount)
         return {FileResult::success(path), false, false};
 
@@ -119,7 +117,7 @@ void RefreshCache::countUnread(BoardState &s, const DeskPaths &desk)
     const QString path = p.memoFile;
     const quint64 serial = ownWriteSerial();
     const qint64 takenAt = nowNs();
-    const FileStamp stamp = FileStamp::ofNative(p.memoFileNative);
+    const FileStamp stamp = FileStamp::of(p.memoFileHost);
 
     if (m_memo.unchanged(path, stamp)) {
         s.hasUnread = m_memoUnread > 0 ? 1 : 0;

@@ -11,7 +11,6 @@
 #include "board/FileResult.h"
 #include "board/FileStamp.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace kz {
@@ -69,7 +68,7 @@ private:
         bool valid = false;
         QString workDir, dataFolder, userName;
         QString pathFile, personsFile, memoFile;
-        QByteArray pathFileNative, personsFileNative, memoFileNative;
+        HostPath pathFileHost, personsFileHost, memoFileHost;
         bool memoUsable = false;
     };
 

@@ -1,5 +1,6 @@
 #include "board/SharedFile.h"
 
+#include "board/HostFiles.h"
 #include "board/OwnWrites.h"
 
 #include <QDeadlineTimer>
@@ -127,7 +128,7 @@ FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists)
 FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
 {
     noteOwnWrite(path);
-    if (QFileInfo(path).isSymLink())
+    if (isLink(path))
         return FileResult::failure(path, QStringLiteral("シンボリックリンクには書き込みません"));
 
     QString replaceError;

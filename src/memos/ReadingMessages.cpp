@@ -2,6 +2,7 @@
 
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
+#include "board/HostFiles.h"
 #include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
@@ -50,8 +51,7 @@ void confirmDeleteAllMemos()
     if (result) return;
     // A file that is already gone holds no memos: that is what was asked for.
     const kz::MemoPath where = kz::memoFilePath(s, kz::processDesk(), s.userName);
-    const QFileInfo file(where.path);
-    if (where.ok() && !file.exists() && !file.isSymLink()) return;
+    if (where.ok() && !QFileInfo::exists(where.path) && !kz::isLink(where.path)) return;
     showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
 }
 

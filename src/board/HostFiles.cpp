@@ -1,0 +1,179 @@
+#include "board/HostFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+
+#include <limits>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kz {
+
+// Reaches the converted forms kept in a HostPath.
+struct HostFileAccess {
+#ifdef Q_OS_WIN
+    static const wchar_t *wide(const HostPath &p) { return reinterpret_cast<const wchar_t *>(p.m_wide.utf16()); }
+#else
+    static const char *narrow(const HostPath &p) { return p.m_narrow.constData(); }
+#endif
+};
+
+HostPath::HostPath(const QString &path) : m_path(path)
+{
+#ifdef Q_OS_WIN
+    m_wide = QDir::toNativeSeparators(path);
+#else
+    m_narrow = QFile::encodeName(path);
+#endif
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+// FILETIME counts 100 ns steps from 1601-01-01; this many of them lie before 1970-01-01.
+constexpr qint64 kFileTimeTo1970 = 116444736000000000LL;
+
+qint64 fileTimeNs(const FILETIME &t)
+{
+    const qint64 ticks = (qint64(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return (ticks - kFileTimeTo1970) * 100;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+HostFileInfo hostFileInfo(const HostPath &path)
+{
+    HostFileInfo info;
+    if (path.isEmpty()) return info;
+    // Only the attributes are asked for: such an open is not checked against other handles'
+    // sharing, so it succeeds while another desk holds the file open for writing.
+    const HANDLE h = CreateFileW(HostFileAccess::wide(path), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+            || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME)
+            return info;
+        // There but not to be opened just now (being deleted, refused): a stamp that is never
+        // trusted, so the file is read again at the next refresh.
+        info.exists = true;
+        info.modifiedNs = std::numeric_limits<qint64>::max();
+        return info;
+    }
+    BY_HANDLE_FILE_INFORMATION data;
+    if (GetFileInformationByHandle(h, &data)) {
+        info.exists = true;
+        info.volume = data.dwVolumeSerialNumber;
+        info.index = (quint64(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
+        info.size = (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        info.modifiedNs = fileTimeNs(data.ftLastWriteTime);
+    } else {
+        info.exists = true;
+        info.modifiedNs = std::numeric_limits<qint64>::max();
+    }
+    CloseHandle(h);
+    return info;
+}
+
+bool flushToStorage(QFileDevice &file)
+{
+    if (!file.flush()) return false;
+    const int fd = file.handle();
+    HANDLE h = fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+    if (h != INVALID_HANDLE_VALUE) return FlushFileBuffers(h) != 0;
+    // Qt keeps its own Win32 handle; the cache of a file is one for all its handles, so flushing
+    // through a second handle writes out what the first one wrote.
+    const HostPath path(file.fileName());
+    h = CreateFileW(HostFileAccess::wide(path), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = FlushFileBuffers(h) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+bool isLink(const QString &path)
+{
+    const HostPath host(path);
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileW(HostFileAccess::wide(host), &data);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    // dwReserved0 holds the reparse tag; symbolic links, junctions and the like are "name
+    // surrogates", unlike e.g. the placeholders of cloud storage, which are the file itself.
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(data.dwReserved0);
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<DWORD>::max()) return false;
+    const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return running;
+}
+
+qint64 currentProcessId()
+{
+    return qint64(GetCurrentProcessId());
+}
+
+#else // POSIX
+
+HostFileInfo hostFileInfo(const HostPath &path)
+{
+    HostFileInfo info;
+    struct stat st;
+    if (path.isEmpty() || ::stat(HostFileAccess::narrow(path), &st) != 0) return info;
+    info.exists = true;
+    info.volume = quint64(st.st_dev);
+    info.index = quint64(st.st_ino);
+    info.size = qint64(st.st_size);
+#if defined(Q_OS_MACOS)
+    info.modifiedNs = qint64(st.st_mtimespec.tv_sec) * 1'000'000'000 + st.st_mtimespec.tv_nsec;
+#else
+    info.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+#endif
+    return info;
+}
+
+bool flushToStorage(QFileDevice &file)
+{
+    if (!file.flush()) return false;
+    const int fd = file.handle();
+    return fd >= 0 && ::fsync(fd) == 0;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    return !native.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+qint64 currentProcessId()
+{
+    return qint64(::getpid());
+}
+
+#endif
+
+} // namespace kz

@@ -1,0 +1,136 @@
+// What the host's file system and process table say, through the one interface the board uses:
+// the identity of a file across writes and replaces, links, flushing, and whether a process runs.
+#include "board/FileStamp.h"
+#include "board/HostFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes, bool replace)
+{
+    if (replace) {
+        QSaveFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        QVERIFY(f.commit());
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+}
+
+} // namespace
+
+class TestHostFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void identityFollowsTheFileNotTheName_data();
+    void identityFollowsTheFileNotTheName();
+    void missingFile();
+    void links();
+    void flushesAnOpenFile();
+    void processLiveness();
+};
+
+void TestHostFiles::identityFollowsTheFileNotTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("sameFile");
+    QTest::newRow("overwritten in place") << QStringLiteral("person.dat") << false << true;
+    QTest::newRow("replaced by a rename") << QStringLiteral("person.dat") << true << false;
+    // A name outside any single-byte code page: stamped from the UTF-16 path, never "missing".
+    QTest::newRow("japanese name, appended") << QStringLiteral("山田.mem") << false << true;
+    QTest::newRow("japanese name, replaced") << QStringLiteral("髙橋.mem") << true << false;
+}
+
+void TestHostFiles::identityFollowsTheFileNotTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, replace);
+    QFETCH(bool, sameFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    write(path, QByteArray(300, 'a'), true);
+    const HostPath host(path);
+    const FileStamp before = FileStamp::of(host);
+    QVERIFY(before.exists);
+    QCOMPARE(before.size, 300);
+    QVERIFY(qAbs(before.modifiedNs - nowNs()) < 60'000'000'000LL);
+
+    write(path, QByteArray(600, 'b'), replace);
+    const FileStamp after = FileStamp::of(host);
+    QCOMPARE(after.size, 600);
+    QCOMPARE(after.sameFile(before), sameFile);
+    QCOMPARE(FileStamp::of(path), after);
+}
+
+void TestHostFiles::missingFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(!FileStamp::of(dir.filePath(QStringLiteral("person.dat"))).exists);
+    QVERIFY(!FileStamp::of(dir.filePath(QStringLiteral("no/such/folder/person.dat"))).exists);
+    QVERIFY(!FileStamp::of(QString()).exists);
+    QVERIFY(!isLink(dir.filePath(QStringLiteral("person.dat"))));
+}
+
+void TestHostFiles::links()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("elsewhere.dat"));
+    write(target, "x", true);
+    QVERIFY(!isLink(target));
+    QVERIFY(!isLink(dir.path()));
+#ifdef Q_OS_WIN
+    // QFile::link makes a shortcut (.lnk) on Windows: an ordinary file, no link.
+    const QString shortcut = dir.filePath(QStringLiteral("person.lnk"));
+    QVERIFY(QFile::link(target, shortcut));
+    QVERIFY(!isLink(shortcut));
+#else
+    const QString link = dir.filePath(QStringLiteral("person.dat"));
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(isLink(link));
+    QVERIFY(QFile::remove(target));
+    QVERIFY(isLink(link)); // dangling, still a link
+#endif
+}
+
+void TestHostFiles::flushesAnOpenFile()
+{
+    QTemporaryDir dir;
+    for (const QIODevice::OpenMode mode : {QIODevice::OpenMode(QIODevice::ReadWrite), QIODevice::ReadWrite | QIODevice::Unbuffered}) {
+        QFile f(dir.filePath(QStringLiteral("山田.mem")));
+        QVERIFY(f.open(mode));
+        QVERIFY(f.write(QByteArray(300, ' ')) == 300);
+        QVERIFY(flushToStorage(f));
+    }
+}
+
+void TestHostFiles::processLiveness()
+{
+    QVERIFY(processAlive(currentProcessId()));
+    QCOMPARE(currentProcessId(), QCoreApplication::applicationPid());
+    QVERIFY(!processAlive(0));
+    QVERIFY(!processAlive(-5));
+
+    // A process that ran and ended: this test program listing its functions.
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    QVERIFY(p.waitForStarted());
+    const qint64 pid = p.processId();
+    QVERIFY(processAlive(pid) || p.state() == QProcess::NotRunning);
+    QVERIFY(p.waitForFinished());
+    QTRY_VERIFY(!processAlive(pid));
+}
+
+QTEST_GUILESS_MAIN(TestHostFiles)
+#include "tst_host_files.moc"
