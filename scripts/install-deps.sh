@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the board needs to build, run and be tested on Debian 12: the compiler and
 # CMake, Qt 6 (Core, Gui, Widgets, Test and its platform plugins), Japanese fonts for the board's
-# captions, and Xvfb for the tests that run the board on a virtual display. Runs as root, or
-# through sudo; installs only what is missing, so a second run does nothing. Further package
-# names given as arguments are installed too (CI's sanitizer and fuzzing run adds clang).
+# captions, and Xvfb with a window manager (openbox) for the tests that run the board on a virtual
+# display. Runs as root, or through sudo; installs only what is missing, so a second run does
+# nothing. Further package names given as arguments are installed too (CI's sanitizer and fuzzing
+# run adds clang).
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipaexfont-gothic
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils openbox
   "$@"
 )
 if ! command -v apt-get >/dev/null 2>&1; then

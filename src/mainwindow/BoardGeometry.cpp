@@ -43,6 +43,8 @@ double windowHeight(int persons, const Layout &l, double chrome)
     return chrome + 2.0 * l.cellHeight * std::max(1, rowCount(persons, l));
 }
 
+double gridHeight(int persons, const Layout &l) { return windowHeight(persons, l, 30); }
+
 QRectF nameRect(int index, const Layout &l)
 {
     const Cell c = cellOf(index, l);

@@ -33,6 +33,10 @@ double windowWidth(int persons, const Layout &l);
 // borders), given as chrome. With no persons the window keeps one band for the buttons.
 double windowHeight(int persons, const Layout &l, double chrome);
 
+// Height of what the layout puts below the menu bar: the bands, and under the last band the
+// destination labels' 10 twips and the destination button's 30 twips that reach below it.
+double gridHeight(int persons, const Layout &l);
+
 // The name label and the destination label of a cell, relative to the grid's top-left corner.
 // The destination label begins 10 twips below the name and reaches 10 twips into the next band.
 QRectF nameRect(int index, const Layout &l);

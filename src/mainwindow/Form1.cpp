@@ -14,11 +14,14 @@
 #include "settings/Form5.h"
 #include "settings/Form6.h"
 #include "settings/Form8.h"
+#include "ui/ColourButton.h"
 #include "ui/Cursor.h"
 #include "ui/Fonts.h"
 #include "ui/HelpWindow.h"
+#include "ui/LongText.h"
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
+#include "ui/Placement.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -32,8 +35,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+// Where the next start-up puts the board's outer top-left corner (screen twips), when not at the
+// screen's corner: the names editor's restart puts it back where it stood.
+std::optional<QPointF> nextStartAt;
 
 const QString kDesignedCaption = QStringLiteral("行き先案内板　［風見盤］  ");
 const QString kBoardCaption = QStringLiteral("行き先案内板　［風見盤］");
@@ -156,9 +164,8 @@ private:
 QPushButton *boardButton(QWidget *parent, const QString &name, const QString &caption,
                          const QColor &back)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new ui::ColourButton(caption, back, parent);
     b->setObjectName(name);
-    ui::setBackColor(b, back);
     ui::setForeColor(b, Qt::black);
     b->setFont(ui::font(ui::kGothic, 8.25, true));
     b->setAutoDefault(true); // Enter on the focused button presses it, as Space does
@@ -189,6 +196,7 @@ Form1::Impl::Impl(Form1 *form)
     ui::setSingleBorder(name, true);
     name->setAlignment(Qt::AlignCenter);
     name->setFont(ui::font(ui::kGothic, 9.75, true));
+    ui::showLongTextCut(name);
     name->hide();
     label1.onMousePress([this](int, Qt::MouseButton button) { nameClick(button); });
 
@@ -198,6 +206,7 @@ Form1::Impl::Impl(Form1 *form)
     ui::setSingleBorder(place, true);
     place->setAlignment(Qt::AlignCenter);
     place->setFont(ui::font(ui::kMincho, 9.75, true));
+    ui::showLongTextCut(place);
     place->hide();
     ui::acceptDrops(place, [this](QLabel *source) { q->dropOnDestination(source); });
 
@@ -324,12 +333,22 @@ void Form1::Impl::startUp()
                            + faults.join(QLatin1Char('\n')),
                        ui::Buttons::Ok, QString(), ui::Icon::Warning);
 
-    q->QMainWindow::show();
+    // The board is laid out and put in its place before it is mapped, so that a window manager
+    // maps it there at its size; it is put there again if the window manager placed it elsewhere.
     for (int i = 1; i < shownPersons(s); ++i) createCell(i);
-    const QScreen *screen = q->screen();
-    q->move(screen ? screen->availableGeometry().topLeft() : QPoint(0, 0));
     q->layoutBoard();
-    ui::setCursorPos(command1->mapToGlobal(command1->rect().center()));
+    QPointF corner(0, 0);
+    if (const QScreen *screen = q->screen()) {
+        const QPoint px = screen->availableGeometry().topLeft();
+        corner = {ui::twipsX(px.x()), ui::twipsY(px.y())};
+    }
+    // The mouse goes onto the destination button where the button really stands once the window
+    // manager has placed the window.
+    ui::placeOuter(q, nextStartAt.value_or(corner), [this] {
+        ui::setCursorPos(command1->mapToGlobal(command1->rect().center()));
+    });
+    nextStartAt.reset();
+    q->QMainWindow::show();
     command1->setFocus();
     kz::countUnread();
     files->watchFiles();
@@ -568,7 +587,7 @@ void Form1::layoutBoard()
     const int widthPx = ui::pixelsX(width);
     int menuPx = menuBar()->heightForWidth(widthPx);
     if (menuPx < 0) menuPx = menuBar()->sizeHint().height();
-    resize(widthPx, menuPx + ui::pixelsY(board::windowHeight(persons, l, 0)));
+    resize(widthPx, menuPx + ui::pixelsY(board::gridHeight(persons, l)));
 
     const QColor nameBack = s.memoMode ? kOrange : kYellow;
     const QFont nameFont = ui::font(ui::kGothic, s.labelFontSize, true);
@@ -674,8 +693,8 @@ void Form1::restartAt(double leftTwips, double topTwips)
     const bool quitOnClose = QApplication::quitOnLastWindowClosed();
     QApplication::setQuitOnLastWindowClosed(false);
     unload();
-    Form1 *board = show();
-    ui::moveOuterTwips(board, leftTwips, topTwips);
+    nextStartAt = QPointF(leftTwips, topTwips);
+    show();
     QApplication::setQuitOnLastWindowClosed(quitOnClose);
 }
 

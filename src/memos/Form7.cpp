@@ -11,6 +11,7 @@
 #include "ui/Fonts.h"
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
+#include "ui/Placement.h"
 #include "ui/Twips.h"
 
 #include <QButtonGroup>
@@ -292,10 +293,12 @@ void Form7::setUpCompose()
     kz::BoardState &s = kz::boardState();
     switchRefresh(false);
     s.sourcePaletteOpen = 0;
-    if (Form1 *board = Form1::loaded()) {
+    // Right under the board, going with it when it is moved, and kept on the screen (under a
+    // board near the screen's foot its buttons would be out of reach).
+    if (Form1 *board = Form1::loaded()) ui::follow(this, board, [board] {
         const QRectF outer = board->outerTwips();
-        ui::moveOuterTwips(this, outer.left(), outer.top() + outer.height());
-    }
+        return QPointF(outer.left(), outer.top() + outer.height());
+    });
     const bool named = s.selectedIndex >= 0 && s.selectedIndex < kz::kListCapacity;
     Label1->setText(named ? s.personNames[s.selectedIndex] : QString());
     const QDateTime now = QDateTime::currentDateTime();

@@ -4,7 +4,9 @@
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "ui/Controls.h"
+#include "ui/LongText.h"
 #include "ui/ManualDrag.h"
+#include "ui/Placement.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
 
@@ -31,6 +33,7 @@ Form9::Form9()
     QFont font = QApplication::font();
     font.setPointSizeF(10);
     design->setFont(font);
+    ui::showLongTextCut(design);
     design->hide();
     // Any mouse button on a source starts dragging it.
     Label1->onMousePress([this](int index, Qt::MouseButton) {
@@ -45,10 +48,10 @@ Form9::Form9()
     const qint64 cellHeight = kz::usableCellHeight(s);
     setFixedSize(ui::pixelsX(3 * cellWidth + 200), ui::pixelsY(double(cellHeight * count + 100)));
     // Against the memo window's right edge, level with its top.
-    if (Form7 *memo = Form7::loaded()) {
+    if (Form7 *memo = Form7::loaded()) ui::follow(this, memo, [memo] {
         const QRectF outer = ui::outerTwips(memo);
-        ui::moveOuterTwips(this, outer.left() + outer.width(), outer.top());
-    }
+        return QPointF(outer.left() + outer.width(), outer.top());
+    });
     for (int i = 0; i < count; ++i) {
         QLabel *label = Label1->load(i);
         label->setTextFormat(Qt::PlainText);

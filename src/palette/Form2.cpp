@@ -4,7 +4,9 @@
 #include "mainwindow/Form1.h"
 #include "palette/PaletteGeometry.h"
 #include "ui/Fonts.h"
+#include "ui/LongText.h"
 #include "ui/ManualDrag.h"
+#include "ui/Placement.h"
 #include "ui/Twips.h"
 
 #include <QFrame>
@@ -35,6 +37,7 @@ Form2::Form2()
     ui::setForeColor(zero, Qt::black);
     ui::setSingleBorder(zero, true);
     zero->setAlignment(Qt::AlignCenter);
+    ui::showLongTextCut(zero);
     zero->setProperty("dragCursor", QVariant::fromValue(ui::dragCursor()));
     zero->hide();
     m_labels->onMousePress([this](int i, Qt::MouseButton) { pressPreset(i); });
@@ -48,10 +51,11 @@ Form2::Form2()
     const QSizeF size = palette::windowSize(presets, l);
     resize(ui::pixelsX(size.width()), ui::pixelsY(size.height()));
     border->setGeometry(rect());
-    if (board) {
+    // Right under the board, and it goes with the board when the board is moved.
+    if (board) ui::follow(this, board, [board] {
         const QRectF outer = board->outerTwips();
-        ui::moveOuterTwips(this, outer.left(), outer.top() + outer.height());
-    }
+        return QPointF(outer.left(), outer.top() + outer.height());
+    });
     const QFont font = ui::font(ui::kMincho, s.labelFontSize, true);
     for (int i = 0; i < presets; ++i) {
         QLabel *label = (*m_labels)[i];

@@ -4,6 +4,7 @@
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
+#include "ui/Placement.h"
 #include "ui/Twips.h"
 
 #include <QEvent>
@@ -72,7 +73,7 @@ void placeAtBoard(QWidget *window, QSizeF outer, bool sizable)
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     ui::resizeOuterTwips(window, outer.width(), outer.height());
-    ui::moveOuterTwips(window, corner.x(), corner.y());
+    ui::placeOuter(window, corner);
     if (!sizable) window->setFixedSize(window->size());
 }
 

@@ -7,12 +7,14 @@
 #include "settings/EnteredText.h"
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
+#include "ui/MessageBox.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -145,12 +147,35 @@ void Form6::Text_Enter(int i)
 // dialog open so that nothing typed is lost.
 void Form6::Command2_Click()
 {
+    if (!confirmNameOffBoard()) return;
     if (const kz::FileResult saved = kz::saveSettings(); !saved) {
         settings::tellUser(this, saved.message());
         return;
     }
     Form1::showBoard();
     close();
+}
+
+// Memos reach the user by this name only: a name that the loaded person.dat does not hold is
+// told and saved only when the user says so. Before a shared folder is found (the first start)
+// there is nothing to hold it against.
+bool Form6::confirmNameOffBoard()
+{
+    const kz::BoardState &s = kz::boardState();
+    if (s.personFileMissing || !Form1::loaded()) return true;
+    const int count = std::clamp<int>(s.personCount, 0, kz::kListCapacity);
+    for (int i = 0; i < count; ++i)
+        if (s.personNames[std::size_t(i)] == s.userName) return true;
+    const int answer = ui::messageBox(
+        QStringLiteral("「%1」という名前は案内板にありません。\r\n"
+                       "このままでは、あなたあての伝言が届きません。\r\n"
+                       "このまま書き込みますか？")
+            .arg(s.userName),
+        ui::Buttons::OkCancel, QString(), ui::Icon::Warning, this);
+    if (answer == ui::kOk) return true;
+    Text[5]->selectAll();
+    Text[5]->setFocus();
+    return false;
 }
 
 void Form6::Command1_Click()

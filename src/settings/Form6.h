@@ -22,6 +22,7 @@ private:
     void Text_Enter(int i);
     void Command1_Click();
     void Command2_Click();
+    bool confirmNameOffBoard();
     void fillBox(int i);
 
     std::array<QLabel *, 7> Label{}; // Label1 .. Label7 at 0 .. 6

@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include "ui/LongText.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QVariant>
@@ -98,6 +100,7 @@ QLabel *LabelArray::load(int i)
     label->setCursor(zero->cursor());
     label->setProperty("dragCursor", zero->property("dragCursor"));
     label->setGeometry(zero->geometry());
+    if (showsLongTextCut(zero)) showLongTextCut(label);
     label->hide();
     if (std::size_t(i) >= m_items.size()) m_items.resize(std::size_t(i) + 1, nullptr);
     m_items[std::size_t(i)] = label;

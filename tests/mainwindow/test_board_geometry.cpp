@@ -57,6 +57,11 @@ void TestBoardGeometry::windowAndButtons()
     QFETCH(QPointF, memoButton);
     QCOMPARE(board::windowWidth(persons, layout), width);
     QCOMPARE(board::windowHeight(persons, layout, 720), height);
+    // Below the menu bar the window holds the bands and what reaches under the last one: the
+    // destination button's lower edge, 30 twips below it.
+    QCOMPARE(board::gridHeight(persons, layout), height - 720 + 30);
+    QCOMPARE(board::gridHeight(persons, layout),
+             board::destinationButtonRect(persons, layout, width).bottom());
     QCOMPARE(board::destinationButtonRect(persons, layout, width),
              QRectF(destinationButton, QSizeF(550, 300)));
     QCOMPARE(board::memoButtonRect(width), QRectF(memoButton, QSizeF(550, 300)));

@@ -5,6 +5,7 @@
 
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
+#include "ui/LongText.h"
 #include "ui/Twips.h"
 
 #include <QAction>
@@ -57,6 +58,8 @@ private slots:
     void unstorableTextIsRefusedAndKept();
     void failedSaveIsReported();
     void memoButtonSwitchesNameColours();
+    void buttonsShowTheirDesignedColours();
+    void longTextIsCutAtItsEndWithATooltip();
     void personFileMissingShowsBoxOnce();
     void personFileGrowsAndShrinks();
     void unusableSettingsStillLayOut();
@@ -120,11 +123,12 @@ void TestBoardWindow::startUpBuildsBoardAtCorner()
     QCOMPARE(name(11)->text(), QStringLiteral("山本"));
     QCOMPARE(place(10)->text(), QStringLiteral("出張"));
     QCOMPARE(board->width(), ui::pixelsX(11000));
-    QCOMPARE(grid->height(), ui::pixelsY(1200));
+    // The two bands and, under the last one, the destination button's lower edge 30 twips below.
+    QCOMPARE(grid->height(), ui::pixelsY(1230));
     auto *command1 = board->findChild<QPushButton *>(QStringLiteral("Command1"));
     QCOMPARE(command1->geometry().topLeft(), QPoint(ui::pixelsX(10280), ui::pixelsY(930)));
     QCOMPARE(command1->text(), QStringLiteral("行先"));
-    QCOMPARE(QCursor::pos(), command1->mapToGlobal(command1->rect().center()));
+    QTRY_COMPARE(QCursor::pos(), command1->mapToGlobal(command1->rect().center()));
     QVERIFY(command1->hasFocus());
     QVERIFY(board->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
     QCOMPARE(name(3)->palette().color(QPalette::Window), QColor(255, 255, 0));
@@ -379,6 +383,68 @@ void TestBoardWindow::unusableSettingsStillLayOut()
     pressAt(name(11));
     QVERIFY(text1()->isVisible());
     QCOMPARE(kz::boardState().selectedIndex, qint16(11));
+}
+
+// The colour most of a widget's pixels show, and the share of them that show it (a small
+// button gives much of its face to its edges, caption and focus frame).
+static std::pair<QColor, double> mainColour(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) & 0xffffff];
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return {QColor(most.key()), double(*most) / (image.width() * image.height())};
+}
+
+// The style's shading must not change the designed colours: red and light pink, flat, also
+// while pressed, with the caption on them.
+void TestBoardWindow::buttonsShowTheirDesignedColours()
+{
+    start();
+    auto *command1 = board->findChild<QPushButton *>(QStringLiteral("Command1"));
+    auto *command2 = board->findChild<QPushButton *>(QStringLiteral("Command2"));
+    for (bool down : {false, true}) {
+        command1->setDown(down);
+        command2->setDown(down);
+        const auto [red, redShare] = mainColour(command1);
+        QCOMPARE(red, QColor(255, 0, 0));
+        QVERIFY2(redShare > 0.35, qPrintable(QString::number(redShare)));
+        const auto [pink, pinkShare] = mainColour(command2);
+        QCOMPARE(pink, QColor(255, 192, 192));
+        QVERIFY2(pinkShare > 0.35, qPrintable(QString::number(pinkShare)));
+    }
+    command1->setDown(false);
+    command2->setDown(false);
+    QVERIFY(command1->hasFocus()); // and it still acts as a button: Enter opens the palette
+    QTest::keyClick(command1, Qt::Key_Return);
+    QCOMPARE(kz::boardState().paletteOpen, qint16(1));
+}
+
+// A destination longer than its cell shows its beginning, cut at the end, and the whole text as
+// the label's tooltip; one that fits keeps no tooltip. The label's text stays whole.
+void TestBoardWindow::longTextIsCutAtItsEndWithATooltip()
+{
+    QList<Person> persons = kTwelve;
+    const QString longPlace = QStringLiteral("外出（１５時戻り）");
+    persons[1].second = longPlace;
+    start(persons);
+    QLabel *cut = place(1);
+    QCOMPARE(cut->text(), longPlace);
+    QVERIFY(ui::textCut(cut));
+    // Centred, it would lose its first character: cut, its beginning shows at the left edge.
+    const QImage shown = cut->grab().toImage();
+    const QColor back(128, 255, 255);
+    int firstInk = shown.width();
+    for (int x = 1; x < shown.width() - 1 && firstInk == shown.width(); ++x)
+        for (int y = 2; y < shown.height() - 2; ++y)
+            if (shown.pixelColor(x, y) != back) { firstInk = x; break; }
+    QVERIFY2(firstInk <= 4, qPrintable(QString::number(firstInk)));
+    QCOMPARE(cut->toolTip(), longPlace);
+
+    QVERIFY(!ui::textCut(place(0)));
+    place(0)->grab();
+    QVERIFY(place(0)->toolTip().isEmpty());
 }
 
 void TestBoardWindow::malformedLocalFileIsReportedOnce()

@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 static const bool kDpi96 = [] {
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
@@ -42,6 +43,7 @@ private slots:
     void dropsElsewhereChangeNothing();
     void boardIgnoresNameAndMemoClicksWhileOpen();
     void closesWithButtonAndResize();
+    void followsTheBoardAndStaysOnScreen();
 
 private:
     BoardDesk *desk = nullptr;
@@ -162,6 +164,21 @@ void TestPaletteWindow::closesWithButtonAndResize()
     QVERIFY(Form2::loaded());
     board->close();
     QVERIFY(!Form2::loaded());
+}
+
+// The palette goes with the board when the board is moved, and where the board stands so low that
+// the palette would leave the screen, the palette is kept on it.
+void TestPaletteWindow::followsTheBoardAndStaysOnScreen()
+{
+    Form2 *palette = Form2::loaded();
+    board->move(120, 40);
+    QTRY_COMPARE(palette->frameGeometry().topLeft(), board->frameGeometry().bottomLeft() + QPoint(0, 1));
+
+    const QRect screen = board->screen()->availableGeometry();
+    board->move(0, screen.bottom() - board->frameGeometry().height() - 10);
+    QTRY_COMPARE(palette->frameGeometry().bottom(), screen.bottom());
+    QCOMPARE(palette->frameGeometry().left(), 0);
+    QVERIFY(Form2::loaded()); // moving is no change of size: the palette stays open
 }
 
 QTEST_MAIN(TestPaletteWindow)

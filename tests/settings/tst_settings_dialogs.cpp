@@ -279,6 +279,62 @@ private slots:
         QCOMPARE(kz::boardState().labelFontSize, qint16(2));
     }
 
+    // Memos reach the user only by a name on the board: with person.dat loaded, a name not on it
+    // is told and saved only on OK; Cancel keeps the dialog open on the name. Before a shared
+    // folder is found (the first start) it is saved without asking.
+    void optionsNameOffBoard_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folderFound");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("on the board") << QStringLiteral("佐藤") << true << false;
+        QTest::newRow("not on the board") << QStringLiteral("山口") << true << true;
+        QTest::newRow("first start, no folder yet") << QStringLiteral("山口") << false << false;
+    }
+    void optionsNameOffBoard()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folderFound);
+        QFETCH(bool, asks);
+        if (folderFound)
+            writeBytes(m_desk.sharedFile(QStringLiteral("person.dat")),
+                       " 2 \r\n" + sjis(QStringLiteral("山田\r\n在席\r\n佐藤\r\n会議\r\n")));
+        else
+            QFile::remove(m_desk.sharedFile(QStringLiteral("person.dat")));
+        {
+            MessageBoxes folderMissing; // answers the board's "データファイルが見つかりません"
+            Form1::show();
+            QCOMPARE(folderMissing.texts.size(), folderFound ? 0 : 1);
+        }
+
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+            Form6 *f = Form6::show();
+            auto *nameBox = child<QLineEdit>(f, "Text6");
+            retype(nameBox, name);
+            enter(nameBox);
+            QStringList asked;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    asked << box->text();
+                    box->button(answer)->click();
+                }
+            });
+            poll.start(10);
+            click(child<QPushButton>(f, "Command2"));
+            QCOMPARE(asked.size(), asks ? 1 : 0);
+            if (asks) QVERIFY2(asked[0].contains(name), qPrintable(asked[0]));
+            const bool saved = !asks || answer == QMessageBox::Ok;
+            QCOMPARE(QFile::exists(m_desk.local(QStringLiteral("parametr.dat"))), saved);
+            if (saved) {
+                QTRY_VERIFY(!Form6::loaded());
+                break;
+            }
+            QVERIFY(Form6::loaded());
+            QCOMPARE(f->focusWidget(), nameBox);
+        }
+    }
+
     // "戻る" right away writes nothing; after an Enter it leaves the value taken in the record
     // but parametr.dat as it was.
     void optionsBack()

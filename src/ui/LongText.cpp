@@ -1,0 +1,72 @@
+#include "ui/LongText.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+
+namespace ui {
+
+namespace {
+
+QRect textRect(const QLabel *label)
+{
+    const int m = label->margin() + (label->frameStyle() == QFrame::NoFrame ? 0 : 1);
+    return label->contentsRect().adjusted(m, 0, -m, 0);
+}
+
+// Paints a label whose text does not fit: its frame as QFrame would, and the text cut at its end,
+// aligned to the left edge so that its beginning shows; keeps the tooltip on the whole text.
+class CutFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint) return false;
+        auto *label = static_cast<QLabel *>(watched);
+        const bool cut = textCut(label);
+        const QString tip = cut ? label->text() : QString();
+        if (label->toolTip() != tip) label->setToolTip(tip);
+        if (!cut) return false;
+
+        QPainter p(label);
+        if (label->frameStyle() != QFrame::NoFrame) {
+            p.setPen(label->palette().color(label->foregroundRole()));
+            p.drawRect(label->rect().adjusted(0, 0, -1, -1));
+        }
+        const QRect r = textRect(label);
+        const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideRight, r.width());
+        p.setFont(label->font());
+        p.setPen(label->palette().color(label->foregroundRole()));
+        const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+        p.drawText(r, Qt::AlignLeft | (vertical ? vertical : Qt::AlignVCenter), shown);
+        return true;
+    }
+};
+
+} // namespace
+
+const char *const kCutFilter = "ui::CutFilter";
+
+void showLongTextCut(QLabel *label)
+{
+    if (showsLongTextCut(label)) return;
+    auto *filter = new CutFilter(label);
+    filter->setObjectName(QLatin1String(kCutFilter));
+    label->installEventFilter(filter);
+}
+
+bool showsLongTextCut(const QLabel *label)
+{
+    return label->findChild<QObject *>(QLatin1String(kCutFilter), Qt::FindDirectChildrenOnly);
+}
+
+bool textCut(const QLabel *label)
+{
+    if (label->text().isEmpty() || label->wordWrap()) return false;
+    return label->fontMetrics().horizontalAdvance(label->text()) > textRect(label).width();
+}
+
+} // namespace ui
