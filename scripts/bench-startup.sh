@@ -30,7 +30,7 @@ mkdir -p "$desk" "$shared"
 source "$(dirname "$0")/demo-files.sh"
 write_demo_desk "$desk"
 write_demo_shared "$shared"
-"$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林様" \
+"$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林" \
   --kind 1 --contact 1 --request 1 --taker 鈴木 --message "見積りの件でお電話ください。" >/dev/null
 
 python3 - "$desk" "$runs" "$board" "$minimal" <<'PY'

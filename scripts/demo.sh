@@ -28,7 +28,7 @@ if [ ! -d "$shared" ]; then
   mkdir -p "$shared"
   write_demo_shared "$shared"
   # One memo waiting for the desk's user, so the board shows that messages wait.
-  "$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林様" \
+  "$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林" \
     --kind 1 --contact 1 --request 1 --taker 鈴木 --message "見積りの件でお電話ください。"
   echo "demo: 共有フォルダを作りました: $shared"
 fi
