@@ -1,5 +1,6 @@
 #include "board/DataFiles.h"
 
+#include "board/HostFiles.h"
 #include "board/LineFormat.h"
 #include "board/OwnWrites.h"
 #include "board/SharedFile.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 namespace kz {
 
@@ -25,6 +27,9 @@ const QString kPersonsFile = QStringLiteral("person.dat");
 constexpr int kShortReadRetries = 40;
 constexpr int kShortReadPauseMs = 25;
 std::atomic_int g_shortReadPauseMs = kShortReadPauseMs;
+
+// A save found person.dat, or the lock, changed between its read and its write.
+const QString kChangedMeanwhile = QStringLiteral("読んだ後にほかの席が書き換えました");
 
 FileResult readFault(const QString &path, const LineReader &reader)
 {
@@ -113,11 +118,11 @@ struct PersonFile {
     int indexOf(const QString &name) const { return int(names.indexOf(name)); }
 };
 
-PersonFile parsePersons(const QString &path)
+PersonFile parsePersons(const QString &path, ReadPatience patience)
 {
     PersonFile file;
     QByteArray &bytes = file.bytes;
-    file.result = readWholeFile(path, bytes);
+    file.result = readWholeFile(path, bytes, nullptr, patience);
     if (!file.result) return file;
     LineReader reader(bytes);
     if (!reader.readInteger(file.statedCount)) {
@@ -157,14 +162,14 @@ PersonFile parsePersons(const QString &path)
 // before its count is read again for up to a second; one that is whole but for the line end of
 // its last line, until it has stayed the same for a tenth of a second (a file edited by hand
 // stays so, and is then taken as it reads).
-PersonFile readPersons(const QString &path)
+PersonFile readPersons(const QString &path, ReadPatience patience)
 {
     constexpr int kSettledReads = 4;
-    PersonFile file = parsePersons(path);
+    PersonFile file = parsePersons(path, patience);
     int same = 0;
     for (int attempt = 0; attempt < kShortReadRetries && (file.endedEarly || file.unterminated); ++attempt) {
         QThread::msleep(unsigned(g_shortReadPauseMs.load()));
-        PersonFile again = parsePersons(path);
+        PersonFile again = parsePersons(path, patience);
         same = again.unterminated && again.bytes == file.bytes ? same + 1 : 0;
         file = std::move(again);
         if (same >= kSettledReads) break;
@@ -230,7 +235,9 @@ QList<PersonEntry> mergeNames(const BoardState &s, const PersonFile &file, const
     return out;
 }
 
-FileResult writePersons(const QString &path, const QList<PersonEntry> &entries)
+// Writes person.dat, once `stillCurrent` has said that nothing changed since it was read.
+FileResult writePersons(const QString &path, const QList<PersonEntry> &entries,
+                        const std::function<bool()> &stillCurrent)
 {
     LineWriter writer;
     writer.integer(entries.size());
@@ -242,7 +249,48 @@ FileResult writePersons(const QString &path, const QList<PersonEntry> &entries)
         else encoded = encoded && writer.text(e.place);
         if (!encoded) break;
     }
+    if (encoded && !stillCurrent()) return FileResult::failure(path, FileFault::Busy, kChangedMeanwhile);
     return writeLines(path, writer, encoded);
+}
+
+// The save under the lock: re-read person.dat, apply this desk's change, write it. A file that
+// cannot be read is never written over from this desk's list, which would lose every change other
+// desks made since this desk last read it; only the names editor, whose list is the whole list,
+// creates a person.dat that is not there or rewrites one it could not read to its end.
+FileResult savePersonsLocked(const BoardState &s, const QString &path, const PersonsChange &change,
+                             const SharedFileLock &lock)
+{
+    const PersonFile file = readPersons(path, ReadPatience::RideOut);
+    const bool missing = file.result.fault == FileFault::Missing;
+    const bool wholeList = change.kind != PersonsChange::Kind::Place;
+    if (!file.result && !(wholeList && (missing || file.countRead))) {
+        const QString why = missing ? QStringLiteral("person.dat が見つからないため、保存できませんでした")
+                                    : QStringLiteral("person.dat を読み直せなかったため、ほかの席の変更を消さないよう、保存しませんでした（%1）")
+                                          .arg(file.result.reason);
+        return FileResult::failure(path, file.result.fault == FileFault::None ? FileFault::Content : file.result.fault, why);
+    }
+    const auto stillCurrent = [&] {
+        if (!lock.stillHeld()) return false;
+        QByteArray now;
+        const FileResult again = readWholeFile(path, now);
+        return again ? file.result.fault != FileFault::Missing && now == file.bytes : again.fault == FileFault::Missing && missing;
+    };
+    QList<PersonEntry> entries;
+    if (change.kind == PersonsChange::Kind::Whole || missing) {
+        entries = entriesOf(s);
+    } else if (change.kind == PersonsChange::Kind::Names) {
+        entries = mergeNames(s, file, change);
+    } else {
+        entries = entriesOf(file);
+        const QString &name = s.personNames[change.index];
+        int at = change.index;
+        if (at >= file.count() || file.names[at] != name) at = file.indexOf(name);
+        if (at < 0)
+            return FileResult::failure(
+                path, QStringLiteral("「%1」さんはほかの席で名簿から外されたため、行き先を保存できませんでした").arg(name));
+        setPlace(entries[at], s.personPlaces[change.index]);
+    }
+    return writePersons(path, entries, stillCurrent);
 }
 
 } // namespace
@@ -337,7 +385,9 @@ FileResult saveSources(const BoardState &s, const DeskPaths &desk)
 
 FileResult loadPersons(BoardState &s, const DeskPaths &desk)
 {
-    const PersonFile file = readPersons(desk.sharedFile(s.dataFolder, kPersonsFile));
+    // A file read well last time and missing now is most likely being replaced: ride that out.
+    const ReadPatience patience = s.personFileMissing ? ReadPatience::Once : ReadPatience::RideOut;
+    const PersonFile file = readPersons(desk.sharedFile(s.dataFolder, kPersonsFile), patience);
     if (file.countRead) {
         // A count of 0 or below loads no persons; one above the list's capacity keeps what fits.
         s.personCount = qint16(std::clamp<int>(file.statedCount, 0, kListCapacity));
@@ -359,28 +409,21 @@ FileResult savePersons(const BoardState &s, const DeskPaths &desk, const Persons
     if (change.kind == PersonsChange::Kind::Place && (change.index < 0 || change.index >= writableCount(s.personCount)))
         return FileResult::failure(path, QStringLiteral("%1 番目の人はいません").arg(change.index + 1));
 
-    SharedFileLock lock(path);
-    if (!lock.locked()) return lock.result();
+    if (isLink(path))
+        return FileResult::failure(path, FileFault::Link, QStringLiteral("シンボリックリンクには書き込みません"));
 
-    // Apply this desk's change to the file as it is now; a file that is missing or cannot be
-    // read gets this desk's whole list.
-    const PersonFile file = readPersons(path);
-    QList<PersonEntry> entries;
-    if (change.kind == PersonsChange::Kind::Whole || !file.result) {
-        entries = entriesOf(s);
-    } else if (change.kind == PersonsChange::Kind::Names) {
-        entries = mergeNames(s, file, change);
-    } else {
-        entries = entriesOf(file);
-        const QString &name = s.personNames[change.index];
-        int at = change.index;
-        if (at >= file.count() || file.names[at] != name) at = file.indexOf(name);
-        if (at < 0)
-            return FileResult::failure(
-                path, QStringLiteral("「%1」さんはほかの席で名簿から外されたため、行き先を保存できませんでした").arg(name));
-        setPlace(entries[at], s.personPlaces[change.index]);
+    // A share may let two desks hold the lock at once: the last check before the write finds
+    // that out, and the change is applied again to the file as the other desk left it.
+    constexpr int kTries = 4;
+    for (int attempt = 1;; ++attempt) {
+        SharedFileLock lock(path);
+        if (!lock.locked()) return lock.result();
+        const FileResult saved = savePersonsLocked(s, path, change, lock);
+        if (saved.reason != kChangedMeanwhile) return saved;
+        if (attempt == kTries)
+            return FileResult::failure(path, FileFault::Busy,
+                                       QStringLiteral("ほかの席が同時に書き込み続けたため、保存できませんでした。もう一度お試し下さい"));
     }
-    return writePersons(path, entries);
 }
 
 void setShortReadPauseForTesting(int ms)

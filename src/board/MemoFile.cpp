@@ -54,8 +54,7 @@ public:
             || (use == Use::Scan && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)))
             result = FileResult::success(path);
         else
-            result = FileResult::failure(
-                path, writeFaultReason(path, QStringLiteral("伝言ファイルを開けません（%1）").arg(file.errorString())));
+            result = systemFault(path, lastSystemError(), QStringLiteral("伝言ファイルを開けません"));
     }
     bool ok() const { return result.ok; }
     qint32 wholeRecords() const { return qint32(file.size() / MemoRecord::kSize); }
@@ -64,9 +63,8 @@ public:
     // Writes bytes at the start of record n; false (with the reason in result) when refused.
     bool writeAt(qint32 n, const QByteArray &bytes)
     {
-        if (file.seek(offsetOf(n)) && file.write(bytes) == bytes.size() && file.flush()) return true;
-        result = FileResult::failure(
-            path, writeFaultReason(path, QStringLiteral("伝言ファイルに書き込めません（%1）").arg(file.errorString())));
+        if (file.seek(offsetOf(n)) && file.write(bytes) == bytes.size() && flushToStorage(file)) return true;
+        result = systemFault(path, lastSystemError(), QStringLiteral("伝言ファイルに書き込めません"));
         return false;
     }
 
@@ -106,6 +104,14 @@ FileResult writeStatus(LockedMemo &locked, qint32 first, qint32 last, const QByt
     for (qint32 n = first; n <= last; ++n)
         if (!locked.memo->writeAt(n, status)) return locked.memo->result;
     return FileResult::success(locked.memo->path);
+}
+
+// Record n of the memo file as it reads now, through a fresh open (what another desk would read).
+QByteArray recordAt(const QString &path, qint32 n)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(OpenMemo::offsetOf(n))) return {};
+    return file.read(MemoRecord::kSize);
 }
 
 } // namespace
@@ -208,6 +214,11 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
         locked.memo->file.resize(before);
         return locked.memo->result;
     }
+    // Sent only once read back: a share may lose what it took, and one that let two desks hold
+    // the lock at once may have let another desk write the same record.
+    if (!locked.lock->stillHeld() || recordAt(where.path, n) != bytes.bytes)
+        return FileResult::failure(where.path, FileFault::Content,
+                                   QStringLiteral("伝言を書き込んだ後に読み返すと違っていました。伝言は送られていない可能性があります。もう一度お試し下さい"));
     return FileResult::success(where.path);
 }
 
@@ -261,8 +272,7 @@ FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk)
     SharedFileLock lock(where.path);
     if (!lock.locked()) return lock.result();
     QFile file(where.path);
-    if (!file.remove())
-        return FileResult::failure(where.path, QStringLiteral("伝言ファイルを削除できません（%1）").arg(file.errorString()));
+    if (!file.remove()) return systemFault(where.path, lastSystemError(), QStringLiteral("伝言ファイルを削除できません"));
     return FileResult::success(where.path);
 }
 

@@ -355,19 +355,21 @@ void Form1::Impl::startUp()
     traceRefresh("started");
 }
 
-// The refresh: the data folder, the unread memos and, while person.dat can be read, the persons.
-// Files no desk changed since they were last read are not read again, and the board is laid out
-// again only when what it shows changed.
+// The refresh: the data folder, the unread memos and the persons. Files no desk changed since
+// they were last read are not read again, and the board is laid out again only when what it shows
+// changed. When person.dat cannot be read the user is told once; the refresh keeps trying quietly
+// and the board shows the persons again as soon as the file is back.
 void Form1::Impl::refresh(bool timerTick)
 {
     kz::BoardState &s = kz::boardState();
     files->readDataFolderAndUnread(timerTick);
-    if (s.personFileMissing) return;
+    const bool wasMissing = s.personFileMissing;
     QPointer<Form1> alive(q);
     const kz::RefreshCache::PersonsLoad persons = files->readPersons();
-    if (!persons.result) showPersonFileMissing(q);
+    if (!persons.result && !wasMissing) showPersonFileMissing(q);
     if (!alive) return;
-    if (!persons.result || persons.changed || laidOut != layoutInputs()) q->layoutBoard();
+    const bool missingChanged = wasMissing == bool(persons.result);
+    if (missingChanged || persons.changed || laidOut != layoutInputs()) q->layoutBoard();
     if (persons.changed) traceRefresh("persons");
 }
 

@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -75,7 +78,9 @@ private slots:
     void namesEditorKeepsOtherDesksChanges();
     void placeOfRemovedPersonFails();
     void untouchedEntriesKeepTheirBytes();
-    void missingPersonFileIsWrittenWhole();
+    void unreadPersonFileIsNeverWrittenOver_data();
+    void unreadPersonFileIsNeverWrittenOver();
+    void personFileGoneForAMomentIsRiddenOut();
     void refusedReplaceOverwritesInPlace();
     void symlinkedPersonFileRefused();
     void busyLockFailsAfterBoundedWait();
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_shared;
     std::unique_ptr<Desk> m_desk;
+    FileResult m_result;
 };
 
 void TestBoardFiles::init()
@@ -445,16 +451,70 @@ void TestBoardFiles::untouchedEntriesKeepTheirBytes()
     QCOMPARE(readBytes(a.personFile()), " 2 \r\n" + odd + "\r\n" + odd + "\r\nB\r\nc\r\n");
 }
 
-void TestBoardFiles::missingPersonFileIsWrittenWhole()
+void TestBoardFiles::unreadPersonFileIsNeverWrittenOver_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("namesEditor");
+    QTest::addColumn<bool>("written");
+    const QByteArray missing("<missing>");
+    QTest::newRow("missing, a destination") << missing << false << false;
+    QTest::newRow("missing, the names editor") << missing << true << true;
+    QTest::newRow("count unreadable, a destination") << QByteArray("garbage\r\n") << false << false;
+    // Another desk's slow rewrite, or a file cut short: B's newer destination is in it.
+    QTest::newRow("ends before its count, a destination") << personBytes({{"A", "a"}, {"B", "other desk"}}).replace(" 2 ", " 3 ") << false << false;
+}
+
+// A save re-reads person.dat under the lock and applies its change to what it read. When that
+// read fails, writing this desk's list would lose every other desk's change since this desk last
+// read the file: the save is refused and says why. Only the names editor, whose list is the
+// whole list, creates a person.dat that is not there.
+void TestBoardFiles::unreadPersonFileIsNeverWrittenOver()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, namesEditor);
+    QFETCH(bool, written);
+    setShortReadPauseForTesting(0);
+    setRideOutPauseForTesting(0);
+    Desk a(m_dir->filePath("a"), m_shared);
+    a.setPersons({{"A", "z"}, {"B", "b"}});
+    if (before != "<missing>") writeBytes(a.personFile(), before);
+    const FileResult r = namesEditor ? savePersons(a.state, a.paths, PersonsChange::names({"A", "B"}, {"a", "b"}))
+                                     : savePersons(a.state, a.paths, PersonsChange::place(0));
+    setShortReadPauseForTesting(-1);
+    setRideOutPauseForTesting(-1);
+    QCOMPARE(r.ok, written);
+    QCOMPARE(readBytes(a.personFile()), written ? personBytes({{"A", "z"}, {"B", "b"}}) : before);
+    if (!written) QVERIFY2(r.reason.contains(QStringLiteral("person.dat")), qPrintable(r.reason));
+}
+
+// A person.dat that another desk replaces by deleting it and renaming the new one in (as some
+// shares do) is missing for a moment: a desk that read it a moment ago reads it again for up to a
+// second before it calls it missing. A desk that already knows it missing asks once.
+void TestBoardFiles::personFileGoneForAMomentIsRiddenOut()
 {
     Desk a(m_dir->filePath("a"), m_shared);
-    a.setPersons({{"A", "a"}, {"B", "b"}});
-    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(1)));
-    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}, {"B", "b"}}));
-    writeBytes(a.personFile(), "garbage\r\n");
-    a.state.personPlaces[0] = QStringLiteral("z");
-    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
-    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "z"}, {"B", "b"}}));
+    const QByteArray persons = personBytes({{"A", "a"}});
+    writeBytes(a.personFile(), persons);
+    QVERIFY(loadPersons(a.state, a.paths));
+    const QString away = a.personFile() + QStringLiteral(".away");
+    QVERIFY(QFile::rename(a.personFile(), away));
+    QTimer::singleShot(300, [&] { QFile::rename(away, a.personFile()); });
+    std::unique_ptr<QThread> reader(QThread::create([&] { m_result = loadPersons(a.state, a.paths); }));
+    reader->start();
+    QTRY_VERIFY(reader->isFinished());
+    QVERIFY2(m_result, qPrintable(m_result.message()));
+    QCOMPARE(a.state.personFileMissing, qint16(0));
+
+    QVERIFY(QFile::remove(a.personFile()));
+    QElapsedTimer clock;
+    clock.start();
+    const FileResult gone = loadPersons(a.state, a.paths);
+    QCOMPARE(gone.fault, FileFault::Missing);
+    QCOMPARE(a.state.personFileMissing, qint16(1));
+    QVERIFY(clock.elapsed() >= 900);
+    clock.restart();
+    QVERIFY(!loadPersons(a.state, a.paths));
+    QVERIFY(clock.elapsed() < 500);
 }
 
 void TestBoardFiles::refusedReplaceOverwritesInPlace()
@@ -493,10 +553,13 @@ void TestBoardFiles::busyLockFailsAfterBoundedWait()
     QVERIFY(loadPersons(a.state, a.paths));
     SharedFileLock other(a.personFile());
     QVERIFY(other.locked());
+    setLockTimesForTesting(60000, 300);
     a.state.personPlaces[0] = QStringLiteral("x");
     const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(0));
+    setLockTimesForTesting(-1, -1);
     QVERIFY(!r);
-    QVERIFY(!r.reason.isEmpty());
+    QCOMPARE(r.fault, FileFault::Busy);
+    QVERIFY2(r.reason.contains(other.lockPath()), qPrintable(r.reason));
     QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}}));
 }
 

@@ -342,11 +342,17 @@ void TestBoardWindow::personFileMissingShowsBoxOnce()
                                       "もう一度サーバのパスを指定して下さい"));
     QCOMPARE(kz::boardState().personFileMissing, qint16(1));
     QVERIFY(name(0)->isHidden());
-    // The refresh no longer reads person.dat, even once it is back, and shows no second box.
-    desk->writePersons(kTwelve);
+    // The refresh keeps trying quietly, with no second box, and shows the board as soon as
+    // person.dat is back.
     tick("Timer1");
     QCOMPARE(box.seen, 1);
     QVERIFY(name(0)->isHidden());
+    desk->writePersons(kTwelve);
+    tick("Timer1");
+    QCOMPARE(box.seen, 1);
+    QCOMPARE(kz::boardState().personFileMissing, qint16(0));
+    QVERIFY(name(11)->isVisible());
+    QCOMPARE(name(11)->text(), QStringLiteral("山本"));
     QVERIFY(board->findChild<QPushButton *>(QStringLiteral("Command1"))->isVisible());
 }
 

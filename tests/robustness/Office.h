@@ -51,22 +51,48 @@ inline QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The share the tests run on, when not the local disk: KAZAMIBAN_SHARE_DIR names a folder on a
+// file share, KAZAMIBAN_SHARE_DIR2 (optional) the same folder through a second mount, a second
+// session with the server, as a second computer has.
+inline QString shareMount(int n)
+{
+    const QString first = qEnvironmentVariable("KAZAMIBAN_SHARE_DIR");
+    const QString second = qEnvironmentVariable("KAZAMIBAN_SHARE_DIR2");
+    return n == 0 || second.isEmpty() ? first : second;
+}
+inline bool onShare() { return !shareMount(0).isEmpty(); }
+
 // This process's desk. The board takes its working directory once, so one Office serves a
-// whole test program; each test writes the shared files it needs afresh.
+// whole test program; each test writes the shared files it needs afresh. The shared folder is
+// "share" beside the desk's files, or a fresh folder on the file share (see shareMount).
 struct Office {
     QTemporaryDir dir;
-    QString share; // absolute, ending in '/'
+    QString share;  // absolute, ending in '/'
+    QString share2; // the same folder through the second mount (or the same path)
 
     explicit Office(const QString &userName)
     {
         QDir::setCurrent(dir.path());
-        QDir(dir.path()).mkdir(QStringLiteral("share"));
-        share = dir.filePath(QStringLiteral("share")) + QLatin1Char('/');
-        writeFile(dir.filePath(QStringLiteral("pathfile.dat")), lines({QStringLiteral("share\\")}));
+        QString dataFolder = QStringLiteral("share\\");
+        if (onShare()) {
+            const QString name = QStringLiteral("kazamiban-test-%1").arg(QCoreApplication::applicationPid());
+            QDir(shareMount(0)).mkdir(name);
+            share = QDir(shareMount(0)).filePath(name) + QLatin1Char('/');
+            share2 = QDir(shareMount(1)).filePath(name) + QLatin1Char('/');
+            dataFolder = share;
+        } else {
+            QDir(dir.path()).mkdir(QStringLiteral("share"));
+            share = share2 = dir.filePath(QStringLiteral("share")) + QLatin1Char('/');
+        }
+        writeFile(dir.filePath(QStringLiteral("pathfile.dat")), lines({dataFolder}));
         writeFile(dir.filePath(QStringLiteral("parametr.dat")),
                   lines({integer(10), integer(5), integer(1000), integer(300), integer(10), userName}));
         writeFile(dir.filePath(QStringLiteral("place.dat")), lines({integer(1), QStringLiteral("会議")}));
         writeFile(dir.filePath(QStringLiteral("denmoto.dat")), lines({integer(0)}));
+    }
+    ~Office()
+    {
+        if (onShare()) QDir(share).removeRecursively();
     }
 
     QString shared(const QString &name) const { return share + name; }
@@ -78,12 +104,21 @@ struct Office {
         for (const QString &name : d.entryList(QDir::Files | QDir::Hidden | QDir::System)) d.remove(name);
     }
 
+    // What the shared folder holds besides person.dat and memo files: after a test, nothing (no
+    // lock file, no helper file).
+    QStringList leftBehind() const
+    {
+        QStringList names = QDir(share).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString &n) { return n == QStringLiteral("person.dat") || n.endsWith(QStringLiteral(".mem")); });
+        return names;
+    }
+
     // A desk of its own for another process: a working directory whose pathfile.dat names the
-    // shared folder.
-    std::unique_ptr<QTemporaryDir> otherDesk(const QString &userName = QString()) const
+    // shared folder; desk n of several on a share with two mounts takes them in turn.
+    std::unique_ptr<QTemporaryDir> otherDesk(const QString &userName = QString(), int n = 0) const
     {
         auto d = std::make_unique<QTemporaryDir>();
-        writeFile(d->filePath(QStringLiteral("pathfile.dat")), lines({share}));
+        writeFile(d->filePath(QStringLiteral("pathfile.dat")), lines({n % 2 ? share2 : share}));
         writeFile(d->filePath(QStringLiteral("parametr.dat")),
                   lines({integer(10), integer(5), integer(1000), integer(300), integer(10), userName}));
         return d;
@@ -118,8 +153,11 @@ inline CtlRun ctl(const QString &workDir, const QStringList &args)
 // when the last one ends), all at once. args(desk, round) gives each run's arguments.
 class Desks : public QObject {
 public:
-    Desks(QList<QString> workDirs, int rounds, std::function<QStringList(int, int)> args)
-        : m_dirs(std::move(workDirs)), m_rounds(rounds), m_args(std::move(args)), m_done(int(m_dirs.size()), 0)
+    // env(desk), when given, adds to each desk's environment.
+    Desks(QList<QString> workDirs, int rounds, std::function<QStringList(int, int)> args,
+          std::function<QStringList(int)> env = {})
+        : m_dirs(std::move(workDirs)), m_rounds(rounds), m_args(std::move(args)), m_env(std::move(env)),
+          m_done(int(m_dirs.size()), 0)
     {
         for (int d = 0; d < m_dirs.size(); ++d) next(d);
     }
@@ -150,12 +188,18 @@ private:
             p->deleteLater();
             if (++m_done[d] < m_rounds) next(d);
         });
+        if (m_env) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const QString &pair : m_env(d)) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+            p->setProcessEnvironment(env);
+        }
         p->start(QStringLiteral(KAZAMIBAN_CTL), args);
     }
 
     QList<QString> m_dirs;
     int m_rounds;
     std::function<QStringList(int, int)> m_args;
+    std::function<QStringList(int)> m_env;
     QList<int> m_done;
     QStringList m_failures;
 };

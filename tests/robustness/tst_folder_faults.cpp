@@ -12,7 +12,6 @@
 #include "board/SharedFile.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
-#include "settings/Form4.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -241,8 +240,8 @@ void TestFolderFaults::fullFolder()
 
 // The share disappears while the board runs (a file server gone): the board says once that the
 // data cannot be found and keeps running; a destination typed meanwhile is refused with a
-// message. When the share is back, memos are counted again at once, and giving the data folder
-// again (File > data path, Enter) brings the board back to what the other desks wrote meanwhile.
+// message. When the share is back, the next refresh counts the memos again and brings the board
+// back to what the other desks wrote meanwhile; a second outage is told once again.
 void TestFolderFaults::folderGoneAndBack()
 {
     writeFolder();
@@ -268,19 +267,21 @@ void TestFolderFaults::folderGoneAndBack()
     QVERIFY(QDir().rename(away, office->share));
     const auto other = office->otherDesk(QStringLiteral("鈴木"));
     QCOMPARE(ctl(other->path(), {QStringLiteral("set"), QStringLiteral("佐藤"), QStringLiteral("帰宅")}).exitCode, 0);
+    // The refresh kept trying quietly: the next one shows the board again, no path re-entered.
     tick();
     QCOMPARE(kz::boardState().hasUnread, qint16(1));
-
-    board->findChild<QAction *>(QStringLiteral("m11"))->trigger();
-    QTRY_VERIFY(Form4::loaded());
-    QTest::keyClick(Form4::loaded()->findChild<QLineEdit *>(QStringLiteral("Text1")), Qt::Key_Return);
-    QTRY_VERIFY(!Form4::loaded());
-    tick();
     QCOMPARE(kz::boardState().personFileMissing, qint16(0));
     QTRY_COMPARE(element(board, QStringLiteral("Label2"), 2)->text(), QStringLiteral("帰宅"));
     typeDestination(board, 1, QStringLiteral("会議"));
     QCOMPARE(box.seen(), 2);
     QCOMPARE(readFile(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("会議"), QStringLiteral("帰宅")}));
+
+    QVERIFY(QDir().rename(office->share, away));
+    tick();
+    tick();
+    QTRY_COMPARE(box.seen(), 3);
+    QCOMPARE(box.titles[2], QStringLiteral("データファイルが見つかりません"));
+    QVERIFY(QDir().rename(away, office->share));
 }
 
 // A file server that refuses to rename over person.dat: the board writes the file where it
@@ -324,8 +325,9 @@ void TestFolderFaults::lockLeftByDeadDesk_data()
 }
 
 // A lock file left next to a shared file by a desk that died: a desk on this computer is seen to
-// be gone at once; one on another computer is trusted until its lock is older than the stale
-// time, then taken over. The save waits for that, and never fails or waits on for good.
+// be gone at once; one on another computer is trusted for the stale period as this desk counts
+// it, whatever the lock's date, then taken over. The save waits for that, never fails or waits on
+// for good, and leaves no lock file.
 void TestFolderFaults::lockLeftByDeadDesk()
 {
     QFETCH(QString, lockFile);

@@ -94,6 +94,7 @@ private slots:
     void inPlaceWriterIsRiddenOut_data();
     void inPlaceWriterIsRiddenOut();
     void eightDesksSendMemosToOne();
+    void desksWithShiftedClocksKeepEveryDestination();
 };
 
 // Eight desks each set their own person's destination `rounds` times ("d<desk>-<round>"), all at
@@ -115,7 +116,7 @@ void TestManyDesks::eightDesksKeepEveryDestination()
     std::vector<std::unique_ptr<QTemporaryDir>> desks;
     QList<QString> dirs;
     for (int d = 0; d < kDesks; ++d) {
-        desks.push_back(office->otherDesk());
+        desks.push_back(office->otherDesk(QString(), d));
         dirs << desks.back()->path();
     }
 
@@ -173,6 +174,7 @@ void TestManyDesks::eightDesksKeepEveryDestination()
     QCOMPARE(readFile(office->shared(QStringLiteral("person.dat"))), personDat(names, last));
     for (int d = 0; d < kDesks; ++d) QTRY_COMPARE(element(board, QStringLiteral("Label2"), d)->text(), last[d]);
     QCOMPARE(kz::boardState().personFileMissing, qint16(0));
+    QCOMPARE(office->leftBehind(), QStringList());
 }
 
 void TestManyDesks::inPlaceWriterIsRiddenOut_data()
@@ -197,6 +199,7 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
     QFETCH(int, chunk);
     QFETCH(int, pauseMs);
     QFETCH(bool, riddenOut);
+    if (onShare()) QSKIP("a writer outside the protocol, timed for the local disk");
     const QStringList names = {QStringLiteral("山田"), QStringLiteral("鈴木"), QStringLiteral("佐藤"),
                                QStringLiteral("高橋"), QStringLiteral("田中")};
     const QStringList first = {QStringLiteral("会議室"), QStringLiteral("外出中"), QStringLiteral("在席"),
@@ -240,14 +243,15 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
     QVERIFY2(torn == 0, qPrintable(example));
 }
 
-// Eight desks send `rounds` memos each to one person, all at once, each memo tagged with its desk
+// Eight desks (four on a file share) send `rounds` memos each to one person, all at once, each memo tagged with its desk
 // and round; meanwhile that person's board refreshes (counting the unread memos) and reads and
 // deletes them as they arrive. In the end the file holds every memo exactly once, whole, and
 // exactly the ones the board deleted are marked deleted.
 void TestManyDesks::eightDesksSendMemosToOne()
 {
-    constexpr int kDesks = 8;
-    const int kRounds = rounds(200);
+    // Over a file share each memo costs some tens of milliseconds: four desks there.
+    const int kDesks = onShare() ? 4 : 8;
+    const int kRounds = rounds(onShare() ? 50 : 200);
     QStringList names = deskNames(kDesks);
     names.prepend(kOwner);
     QVERIFY(writeFile(office->shared(QStringLiteral("person.dat")), personDat(names, {})));
@@ -259,7 +263,7 @@ void TestManyDesks::eightDesksSendMemosToOne()
     std::vector<std::unique_ptr<QTemporaryDir>> desks;
     QList<QString> dirs;
     for (int d = 0; d < kDesks; ++d) {
-        desks.push_back(office->otherDesk(names[d + 1]));
+        desks.push_back(office->otherDesk(names[d + 1], d));
         dirs << desks.back()->path();
     }
 
@@ -316,6 +320,52 @@ void TestManyDesks::eightDesksSendMemosToOne()
     QCOMPARE(wrongStatus, 0);
     for (int d = 0; d < kDesks; ++d)
         for (int r = 0; r < kRounds; ++r) QVERIFY(tags.contains(QStringLiteral("tag-%1-%2").arg(d).arg(r)));
+    QCOMPARE(office->leftBehind(), QStringList());
+}
+
+// Four desks whose clocks differ from each other (and from the server's) by up to two hours, as in
+// an office without time synchronisation, each dating its lock files by its own clock: no desk
+// takes another's live lock for stale, so every destination arrives and none goes back.
+void TestManyDesks::desksWithShiftedClocksKeepEveryDestination()
+{
+    constexpr int kDesks = 4;
+    const int kRounds = rounds(50);
+    const QList<int> shifts = {-3600, -10, 10, 3600};
+    const QStringList names = deskNames(kDesks);
+    QVERIFY(writeFile(office->shared(QStringLiteral("person.dat")), personDat(names, {})));
+    std::vector<std::unique_ptr<QTemporaryDir>> desks;
+    QList<QString> dirs;
+    for (int d = 0; d < kDesks; ++d) {
+        desks.push_back(office->otherDesk(QString(), d));
+        dirs << desks.back()->path();
+    }
+    QList<int> lastSeen(kDesks, -1);
+    int wentBack = 0;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        const QByteArray bytes = readFile(office->shared(QStringLiteral("person.dat")));
+        for (int d = 0; d < kDesks; ++d) {
+            const QRegularExpression m(QStringLiteral("d%1-(\\d+)\r").arg(d));
+            const auto found = m.match(kz::cp932::decode(bytes));
+            if (!found.hasMatch()) continue;
+            const int round = found.captured(1).toInt();
+            if (round < lastSeen[d]) ++wentBack;
+            lastSeen[d] = std::max(lastSeen[d], round);
+        }
+    });
+    reader.start(5);
+    Desks writers(
+        dirs, kRounds,
+        [&](int d, int r) { return QStringList{QStringLiteral("set"), names[d], QStringLiteral("d%1-%2").arg(d).arg(r)}; },
+        [&](int d) { return QStringList{QStringLiteral("KAZAMIBAN_TEST_CLOCK_SHIFT_S=%1").arg(shifts[d])}; });
+    QTRY_VERIFY_WITH_TIMEOUT(writers.finished(), 120000);
+    reader.stop();
+    QVERIFY2(writers.failures().isEmpty(), qPrintable(writers.failures().mid(0, 5).join(u'\n')));
+    QCOMPARE(wentBack, 0);
+    QStringList last;
+    for (int d = 0; d < kDesks; ++d) last << QStringLiteral("d%1-%2").arg(d).arg(kRounds - 1);
+    QCOMPARE(readFile(office->shared(QStringLiteral("person.dat"))), personDat(names, last));
+    QCOMPARE(office->leftBehind(), QStringList());
 }
 
 int main(int argc, char **argv)

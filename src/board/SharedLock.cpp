@@ -1,0 +1,288 @@
+#include "board/SharedLock.h"
+
+#include "board/HostFiles.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+
+namespace kz {
+
+namespace {
+
+// Our writers hold a lock for a few milliseconds; a foreign lock seen unchanged this long was
+// left by a desk that died or lost the share, and is taken over.
+constexpr int kStaleLockMs = 5000;
+// How long a save waits for another desk's write before it gives up and says so: longer than the
+// stale period, so that a lock left by a desk that died is taken over rather than failing the save.
+constexpr int kLockWaitMs = 7000;
+// Between two tries for a lock another desk holds: short and uneven, so that among several desks
+// saving at once each gets its turn within milliseconds.
+constexpr int kLockPollMinMs = 2;
+constexpr int kLockPollMaxMs = 12;
+// Between writing the token and reading it back: time for a desk whose create raced ours on a
+// share that does not honour exclusive creation to write its own token over ours.
+constexpr int kSettleMs = 4;
+// How long a refused delete of the lock file is tried again before the file is moved aside, and
+// how long the file moved aside is then tried.
+constexpr int kDeleteRetryMs = 300;
+constexpr int kAsideRetryMs = 2000;
+
+std::atomic_int g_staleMs = kStaleLockMs;
+std::atomic_int g_waitMs = kLockWaitMs;
+
+qint64 clockShiftFromEnvironment()
+{
+    bool ok = false;
+    const qint64 s = qEnvironmentVariable("KAZAMIBAN_TEST_CLOCK_SHIFT_S").toLongLong(&ok);
+    return ok ? s : 0;
+}
+std::atomic<qint64> g_clockShiftS = clockShiftFromEnvironment();
+
+void pause(int minMs, int maxMs)
+{
+    QThread::msleep(unsigned(QRandomGenerator::global()->bounded(minMs, maxMs + 1)));
+}
+
+// The lock file as it is now: its bytes and modification time, or why it could not be read.
+struct LockLook {
+    bool read = false;
+    QByteArray bytes;
+    qint64 modifiedNs = 0;
+    int error = 0;
+    bool isFolder = false;
+    bool missing = false;
+};
+
+LockLook look(const QString &lockPath)
+{
+    LockLook out;
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        out.error = lastSystemError();
+        const FileFault fault = faultOfSystemError(out.error);
+        out.isFolder = fault == FileFault::IsAFolder || QFileInfo(lockPath).isDir();
+        out.missing = fault == FileFault::Missing;
+        return out;
+    }
+    out.bytes = file.readAll();
+    out.read = file.error() == QFileDevice::NoError;
+    out.isFolder = !out.read && QFileInfo(lockPath).isDir();
+    file.close();
+    out.modifiedNs = hostFileInfo(lockPath).modifiedNs;
+    return out;
+}
+
+QStringList recordLines(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+}
+
+// Whether the lock names a process of this computer, since this start, that is no longer running.
+bool ownerGoneHere(const QByteArray &bytes)
+{
+    const QStringList lines = recordLines(bytes);
+    if (lines.size() < 3) return false;
+    bool ok = false;
+    const qint64 pid = lines[0].trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0) return false;
+    if (lines[2] != QSysInfo::machineHostName()) return false;
+    if (lines.size() > 3 && !lines[3].isEmpty() && lines[3] != QString::fromLatin1(QSysInfo::machineUniqueId()))
+        return false;
+    if (lines.size() > 4 && !lines[4].isEmpty() && lines[4] != QString::fromLatin1(QSysInfo::bootUniqueId()))
+        return false;
+    return pid != currentProcessId() && !processAlive(pid);
+}
+
+// Dates the lock file by this desk's clock when a test shifts it.
+void dateByShiftedClock(QFile &file)
+{
+    const qint64 shift = g_clockShiftS.load();
+    if (shift != 0) file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(shift), QFileDevice::FileModificationTime);
+}
+
+FileResult folderInTheWay(const QString &lockPath)
+{
+    return FileResult::failure(
+        lockPath, FileFault::IsAFolder,
+        QStringLiteral("ロックファイル %1 の場所にフォルダがあるため、書き込めません。フォルダを取り除いて下さい").arg(lockPath));
+}
+
+// Deletes a file, trying again for a while when refused (a share refuses to delete a file that
+// any desk holds open, as another desk does for a moment when it looks at a lock).
+bool removeRetrying(const QString &path, int forMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (QFile::remove(path)) return true;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return true;
+        if (clock.elapsed() >= forMs) return false;
+        pause(1, 5);
+    }
+}
+
+} // namespace
+
+QByteArray SharedFileLock::ownerRecord(qint64 pid, const QString &program, const QByteArray &token)
+{
+    return QStringLiteral("%1\n%2\n%3\n%4\n%5\n")
+               .arg(pid)
+               .arg(program, QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId()),
+                    QString::fromLatin1(QSysInfo::bootUniqueId()))
+               .toUtf8()
+        + token + '\n';
+}
+
+SharedFileLock::SharedFileLock(const QString &filePath) : m_lockPath(filePath + QStringLiteral(".lock"))
+{
+    QByteArray token(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(token.data()), 4);
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    m_record = ownerRecord(currentProcessId(), program, token.toHex());
+
+    QElapsedTimer waited;
+    waited.start();
+    // The foreign lock as this desk last saw it, and since when (this desk's monotonic clock).
+    bool seen = false;
+    QByteArray seenBytes;
+    qint64 seenModified = 0;
+    QElapsedTimer seenSince;
+    for (;;) {
+        Attempt attempt = tryCreate();
+        if (attempt == Attempt::Held) {
+            const LockLook now = look(m_lockPath);
+            if (now.isFolder) {
+                m_result = folderInTheWay(m_lockPath);
+                return;
+            }
+            if (now.read) {
+                if (!seen || now.bytes != seenBytes || now.modifiedNs != seenModified) {
+                    seen = true;
+                    seenBytes = now.bytes;
+                    seenModified = now.modifiedNs;
+                    seenSince.start();
+                }
+                if (seenSince.elapsed() >= g_staleMs.load() || ownerGoneHere(now.bytes)) {
+                    attempt = tryTakeOver(now.bytes);
+                    seen = false;
+                }
+            }
+        }
+        if (attempt == Attempt::Owned) {
+            m_locked = true;
+            m_result = FileResult::success(filePath);
+            return;
+        }
+        if (attempt == Attempt::Failed) return;
+        if (waited.elapsed() >= g_waitMs.load()) break;
+        pause(kLockPollMinMs, kLockPollMaxMs);
+    }
+    m_result = FileResult::failure(
+        filePath, FileFault::Busy,
+        QStringLiteral("ほかの席が書き込み中のため、書き込めませんでした。もう一度お試し下さい"
+                       "（ロックファイル %1 が %2 秒たっても外れません）")
+            .arg(m_lockPath)
+            .arg(g_waitMs.load() / 1000.0));
+}
+
+SharedFileLock::~SharedFileLock()
+{
+    release();
+}
+
+// Creates the lock file exclusively and writes this desk's record. A file that turns out to
+// hold something already is another desk's, created where the share let both creates succeed.
+SharedFileLock::Attempt SharedFileLock::tryCreate()
+{
+    QFile file(m_lockPath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const int error = lastSystemError();
+        const FileFault fault = faultOfSystemError(error);
+        if (fault == FileFault::Busy || QFileInfo::exists(m_lockPath)) return Attempt::Held;
+        m_result = systemFault(m_lockPath, error, QStringLiteral("ロックファイルを作れません"));
+        return Attempt::Failed;
+    }
+    if (file.size() != 0) return Attempt::Held;
+    if (file.write(m_record) != m_record.size() || !flushToStorage(file)) {
+        const int error = lastSystemError();
+        file.close();
+        // Ours and empty or half-written: nobody else can own it.
+        removeRetrying(m_lockPath, kDeleteRetryMs);
+        m_result = systemFault(m_lockPath, error, QStringLiteral("ロックファイルを書けません"));
+        return Attempt::Failed;
+    }
+    dateByShiftedClock(file);
+    file.close();
+    return proveOwnership();
+}
+
+// Writes this desk's record over a stale lock that still holds what was judged stale; the file
+// stays where it is (a share may refuse to delete it while another desk looks at it).
+SharedFileLock::Attempt SharedFileLock::tryTakeOver(const QByteArray &staleContent)
+{
+    QFile file(m_lockPath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) return Attempt::Held;
+    if (file.readAll() != staleContent) return Attempt::Held;
+    if (!file.resize(0) || !file.seek(0) || file.write(m_record) != m_record.size() || !flushToStorage(file)) {
+        const int error = lastSystemError();
+        file.close();
+        m_result = systemFault(m_lockPath, error, QStringLiteral("残っていたロックファイルを引き継げません"));
+        return Attempt::Failed;
+    }
+    dateByShiftedClock(file);
+    file.close();
+    return proveOwnership();
+}
+
+// The lock is ours when, a moment after writing, it reads back as this desk's record.
+SharedFileLock::Attempt SharedFileLock::proveOwnership()
+{
+    QThread::msleep(kSettleMs);
+    return stillHeld() ? Attempt::Owned : Attempt::Held;
+}
+
+bool SharedFileLock::stillHeld() const
+{
+    const LockLook now = look(m_lockPath);
+    // A shorter record written over a longer one leaves the longer one's end: the owner is the
+    // record the file starts with.
+    return now.read && now.bytes.startsWith(m_record);
+}
+
+// Deletes the lock file, closed, if it still holds this desk's record. Where the delete is
+// refused for a while, the file is moved aside under a name of its own (freeing the lock for the
+// others at once) and that is deleted; a file that still cannot go is reported by its path.
+void SharedFileLock::release()
+{
+    if (!m_locked) return;
+    m_locked = false;
+    if (!stillHeld()) return; // taken over by another desk: not ours to delete
+    if (removeRetrying(m_lockPath, kDeleteRetryMs)) return;
+    const QString aside = m_lockPath + QLatin1Char('.') + QString::fromLatin1(m_record.right(33).left(32)) + QStringLiteral(".old");
+    if (QFile::rename(m_lockPath, aside) && removeRetrying(aside, kAsideRetryMs)) return;
+    const QString stuck = QFileInfo::exists(aside) ? aside : m_lockPath;
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QStringLiteral("ロックファイル %1 を削除できませんでした。ほかの席が開いたままの可能性があります").arg(stuck)));
+}
+
+void setLockTimesForTesting(int staleMs, int waitMs)
+{
+    g_staleMs = staleMs < 0 ? kStaleLockMs : staleMs;
+    g_waitMs = waitMs < 0 ? kLockWaitMs : waitMs;
+}
+
+void setWallClockShiftForTesting(qint64 seconds)
+{
+    g_clockShiftS = seconds;
+}
+
+} // namespace kz
