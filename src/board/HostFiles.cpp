@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include <cstdio>
 #include <limits>
 
 #ifdef Q_OS_WIN
@@ -130,6 +131,14 @@ qint64 currentProcessId()
     return qint64(GetCurrentProcessId());
 }
 
+bool renameOver(const QString &from, const QString &to)
+{
+    const HostPath source(from), target(to);
+    return MoveFileExW(HostFileAccess::wide(source), HostFileAccess::wide(target),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != 0;
+}
+
 #else // POSIX
 
 HostFileInfo hostFileInfo(const HostPath &path)
@@ -172,6 +181,12 @@ bool processAlive(qint64 pid)
 qint64 currentProcessId()
 {
     return qint64(::getpid());
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    const HostPath source(from), target(to);
+    return ::rename(HostFileAccess::narrow(source), HostFileAccess::narrow(target)) == 0;
 }
 
 #endif

@@ -65,4 +65,8 @@ bool processAlive(qint64 pid);
 // This process's id.
 qint64 currentProcessId();
 
+// Renames a file over another, replacing it (rename / MoveFileEx with replace). False when the
+// host refuses; lastSystemError() then says why.
+bool renameOver(const QString &from, const QString &to);
+
 } // namespace kz

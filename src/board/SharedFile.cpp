@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <atomic>
@@ -22,6 +22,19 @@ constexpr int kRideOutPauseMs = 20;
 std::atomic_int g_rideOutPauseMs = kRideOutPauseMs;
 
 std::atomic_bool g_atomicReplaceRefused = false;
+
+// How long a replace that lost the old file on the way (a share that deletes before it renames)
+// keeps trying to rename the new one into its place.
+constexpr int kLostReplaceRetryMs = 5000;
+
+// Deletes a file of ours, trying again for a moment where the share refuses.
+void removeRetrying(const QString &path)
+{
+    for (int i = 0; i < 50 && QFileInfo::exists(path); ++i) {
+        if (QFile::remove(path)) return;
+        QThread::msleep(10);
+    }
+}
 
 const QString kCannotWrite = QStringLiteral("書き込めません");
 
@@ -92,30 +105,39 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
     if (isLink(path))
         return FileResult::failure(path, FileFault::Link, QStringLiteral("シンボリックリンクには書き込みません"));
 
-    bool replaced = false;
+    // The new content goes to a file of its own next to the old one first.
+    const quint32 tag = QRandomGenerator::system()->generate();
+    const QString temporary = QStringLiteral("%1.%2.tmp").arg(path).arg(tag, 8, 16, QLatin1Char('0'));
+    bool written = false;
     {
-        QSaveFile file(path);
-        // Unbuffered, so that a write the disk refuses (a full share) fails here. Through the
-        // buffer it would fail only in the commit's flush, which does not stop the commit: an
-        // empty file would replace person.dat.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()
-            && flushToStorage(file)) {
-            if (g_atomicReplaceRefused) {
-                file.cancelWriting();
-                file.commit();
-            } else {
-                replaced = file.commit();
-            }
-        } else {
-            file.cancelWriting();
+        QFile file(temporary);
+        // Unbuffered, so that a write the disk refuses (a full share) fails here.
+        written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)
+            && file.write(bytes) == bytes.size() && flushToStorage(file);
+    }
+    if (written && !g_atomicReplaceRefused) {
+        if (renameOver(temporary, path)) return holds(path, bytes) ? FileResult::success(path) : notAsWritten(path);
+        // Some shares replace by deleting the old file and then renaming the new one: when the
+        // rename fails after the delete, the new content is the only copy there is. It is renamed
+        // again for a while, and never deleted while person.dat is gone.
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(path) && clock.elapsed() < kLostReplaceRetryMs) {
+            if (renameOver(temporary, path)) return holds(path, bytes) ? FileResult::success(path) : notAsWritten(path);
+            QThread::msleep(50);
         }
     }
-    if (replaced) return holds(path, bytes) ? FileResult::success(path) : notAsWritten(path);
-    // Some shares refuse the rename over an existing file (one that any desk holds open); the
-    // file is then written where it is.
     const FileResult inPlace = overwriteInPlace(path, bytes);
-    if (!inPlace) return inPlace;
-    return holds(path, bytes) ? inPlace : notAsWritten(path);
+    if (inPlace) {
+        removeRetrying(temporary);
+        return holds(path, bytes) ? inPlace : notAsWritten(path);
+    }
+    if (written && !QFileInfo::exists(path)) {
+        return FileResult::failure(path, inPlace.fault,
+                                   QStringLiteral("%1。書き込む内容は %2 に残っています").arg(inPlace.reason, temporary));
+    }
+    removeRetrying(temporary);
+    return inPlace;
 }
 
 void setAtomicReplaceRefusedForTesting(bool refused)
