@@ -128,6 +128,12 @@ EncodeResult encode(const QString &text)
     return result;
 }
 
+int storedWidth(QChar c)
+{
+    if (c.isSurrogate()) return 1;
+    return encodeTable().code[c.unicode()] > 0xFF ? 2 : 1;
+}
+
 bool canEncode(const QString &text)
 {
     return encode(text).ok();

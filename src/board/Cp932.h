@@ -27,6 +27,11 @@ struct EncodeResult {
 // such text never reaches a file.
 EncodeResult encode(const QString &text);
 
+// How many bytes the character takes in code page 932: 2 for a double-byte character, else 1.
+// A UTF-16 unit without a form (refused when stored) counts 1, as does U+FFFD, which a decode
+// makes of one byte that is no text.
+int storedWidth(QChar c);
+
 // True when every character of the text has a code page 932 form.
 bool canEncode(const QString &text);
 

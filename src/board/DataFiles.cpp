@@ -102,8 +102,9 @@ FileResult saveList(const QString &path, qint16 count, const TextList &entries)
     return writeLines(path, writer, encoded);
 }
 
-// person.dat as read: the entries and, for each, its stored bytes, so that an entry this desk
-// did not change is written back exactly as another desk stored it.
+// person.dat as read: the entries and, for each, its fields exactly as stored (quotes included),
+// so that an entry this desk did not change is written back exactly as another desk stored it
+// and reads the same everywhere: a quoted "a,b" written back bare would become two fields.
 struct PersonFile {
     bool countRead = false;
     qint16 statedCount = 0;
@@ -134,16 +135,16 @@ PersonFile parsePersons(const QString &path, ReadPatience patience)
     file.countRead = true;
     const int wanted = std::clamp<int>(file.statedCount, 0, kListCapacity);
     for (int i = 0; i < wanted; ++i) {
-        QByteArray name, place;
-        if (!reader.readTextBytes(name) || !reader.readTextBytes(place)) {
+        QByteArray name, place, storedName, storedPlace;
+        if (!reader.readTextBytes(name, &storedName) || !reader.readTextBytes(place, &storedPlace)) {
             file.endedEarly = true;
             file.result = FileResult::failure(
                 path, QStringLiteral("%1 人分のはずが %2 人分で終わっています").arg(file.statedCount).arg(i),
                 reader.line());
             return file;
         }
-        file.nameBytes.append(name);
-        file.placeBytes.append(place);
+        file.nameBytes.append(storedName);
+        file.placeBytes.append(storedPlace);
         file.names.append(cp932::decode(name));
         file.places.append(cp932::decode(place));
     }
@@ -217,20 +218,31 @@ void setPlace(PersonEntry &entry, const QString &place)
     entry.placeStored = false;
 }
 
-// The names editor's list, where every person whose destination another desk changed since the
-// editor opened keeps that desk's destination.
+// The names editor's list applied to the file as it is now. Every person who was in the list
+// when the editor opened and is still in the file keeps the destination the file holds (with
+// any change another desk made meanwhile) as stored, unless the editor itself gave another; a
+// name the editor did not change keeps its stored bytes too. Only the editor's own changes and
+// additions are encoded.
 QList<PersonEntry> mergeNames(const BoardState &s, const PersonFile &file, const PersonsChange &change)
 {
     QList<PersonEntry> out = entriesOf(s);
-    for (PersonEntry &entry : out) {
-        const int inFile = file.indexOf(entry.name);
-        const int opened = int(change.openedNames.indexOf(entry.name));
-        if (inFile < 0 || opened < 0 || opened >= change.openedPlaces.size()) continue;
-        if (file.places[inFile] != change.openedPlaces[opened]) {
-            entry.place = file.places[inFile];
-            entry.placeBytes = file.placeBytes[inFile];
-            entry.placeStored = true;
+    for (int i = 0; i < out.size(); ++i) {
+        PersonEntry &entry = out[i];
+        const int opened = i < change.openedRows.size() ? change.openedRows[i]
+                                                        : int(change.openedNames.indexOf(entry.name));
+        if (opened < 0 || opened >= change.openedNames.size()) continue;
+        const int inFile = file.indexOf(change.openedNames[opened]);
+        if (inFile < 0) continue;
+        if (entry.name == file.names[inFile]) {
+            entry.nameBytes = file.nameBytes[inFile];
+            entry.nameStored = true;
         }
+        const bool ownChange = opened < change.openedPlaces.size() && entry.place != change.openedPlaces[opened]
+            && file.places[inFile] == change.openedPlaces[opened];
+        if (ownChange) continue;
+        entry.place = file.places[inFile];
+        entry.placeBytes = file.placeBytes[inFile];
+        entry.placeStored = true;
     }
     return out;
 }

@@ -51,22 +51,28 @@ struct PersonsChange {
     int index = -1;           // Place: the person whose destination changed
     QStringList openedNames;  // Names: the list as the editor opened it
     QStringList openedPlaces; // Names: the destinations as the editor opened it
+    // Names: for each entry of the edited list, its row in the opened list (-1: added in the
+    // editor). Without it an entry is found in the opened list by its name.
+    QList<int> openedRows;
 
-    static PersonsChange place(int index) { return {Kind::Place, index, {}, {}}; }
-    static PersonsChange names(QStringList openedNames, QStringList openedPlaces)
+    static PersonsChange place(int index) { return {Kind::Place, index, {}, {}, {}}; }
+    static PersonsChange names(QStringList openedNames, QStringList openedPlaces, QList<int> openedRows = {})
     {
-        return {Kind::Names, -1, std::move(openedNames), std::move(openedPlaces)};
+        return {Kind::Names, -1, std::move(openedNames), std::move(openedPlaces), std::move(openedRows)};
     }
     static PersonsChange whole() { return {}; }
 };
 
 // Rewrites person.dat under the shared-folder protocol: take the lock, re-read the file, apply
 // this desk's change to it (Place: the destination by index when the name there still matches,
-// else by the person's name; Names: the edited list, keeping every destination that another desk
-// changed since the editor opened, by name), write a temporary file and replace person.dat with
-// it, overwriting in place where the replace is refused. Fails, writing nothing, when a text
-// holds a character code page 932 cannot store or the person is no longer in the file.
-// BoardState keeps the caller's change either way.
+// else by the person's name; Names: the edited list, each person with the destination the file
+// holds now, so that what another desk changed since the editor opened stays), write a temporary
+// file and replace person.dat with it, overwriting in place where the replace is refused.
+// Every name and destination this desk did not change is written back as the exact bytes it has
+// in the file (quotes included, bytes that are no code page 932 text too); only this desk's own
+// change is encoded. Fails, writing nothing, when such a text holds a character code page 932
+// cannot store or the person is no longer in the file. BoardState keeps the caller's change
+// either way.
 FileResult savePersons(const BoardState &s, const DeskPaths &desk, const PersonsChange &change);
 
 // The same operations on the process's record and working directory.

@@ -48,4 +48,28 @@ QString unsafeNameReason(const QString &name)
     return {};
 }
 
+QString memoNameFault(const QString &name)
+{
+    if (QString why = unsafeNameReason(name); !why.isEmpty()) return why;
+    const auto refusal = [&](const QString &why) {
+        return QStringLiteral("名前「%1」は%2ため、Windows の机では伝言ファイルの名前にできません").arg(name, why);
+    };
+    static const QString forbidden = QStringLiteral("<>:\"|?*");
+    for (const QChar c : name)
+        if (forbidden.contains(c)) return refusal(QStringLiteral("「%1」を含む").arg(c));
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return refusal(QStringLiteral("末尾が「.」か空白の"));
+    // Windows takes a device name before the first dot for the device, whatever follows.
+    QString base = name.section(QLatin1Char('.'), 0, 0);
+    while (base.endsWith(QLatin1Char(' '))) base.chop(1);
+    base = base.toUpper();
+    static const QStringList devices = [] {
+        QStringList out{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+        for (int i = 1; i <= 9; ++i) out << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        return out;
+    }();
+    if (devices.contains(base)) return refusal(QStringLiteral("Windows の装置名「%1」に当たる").arg(base));
+    return {};
+}
+
 } // namespace kz

@@ -28,4 +28,11 @@ QString hostFolder(const QString &dataFolder);
 // prefix or a control character), or an empty text when it can. Such a name never becomes a path.
 QString unsafeNameReason(const QString &name);
 
+// Why a name cannot name a memo file that every desk, Windows desks included, can create and
+// open: besides unsafeNameReason, one of < > : " | ? *, a dot or blank at its end, or a device
+// name of Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case, with or without
+// an extension). An empty text when it can; the empty name (a blank cell) is allowed. The names
+// editor, the user's own name, kazamiban-ctl memo send and check all ask this.
+QString memoNameFault(const QString &name);
+
 } // namespace kz

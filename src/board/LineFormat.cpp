@@ -46,6 +46,16 @@ QString numberText(double value)
     return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
+QString storableText(const QString &typed)
+{
+    qsizetype start = 0;
+    while (start < typed.size() && typed.at(start) == u' ') ++start;
+    QString text = typed.mid(start);
+    text.replace(u',', u'.');
+    text.replace(u'"', QChar(0xFF02));
+    return text;
+}
+
 LineReader::LineReader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
 
 bool LineReader::atEnd() const
@@ -104,8 +114,9 @@ bool LineReader::readText(QString &out)
     return true;
 }
 
-bool LineReader::readTextBytes(QByteArray &out)
+bool LineReader::readTextBytes(QByteArray &out, QByteArray *stored)
 {
+    const qsizetype fieldStart = m_pos;
     if (!startField()) return false;
     if (!atEnd() && m_bytes.at(m_pos) == '"') {
         // Quoted: up to the next double quote, line ends included; the rest up to the delimiter
@@ -129,6 +140,7 @@ bool LineReader::readTextBytes(QByteArray &out)
         skipToDelimiter();
         out = m_bytes.mid(from, m_pos - from);
     }
+    if (stored) *stored = m_bytes.mid(fieldStart, m_pos - fieldStart);
     consumeDelimiter();
     return true;
 }

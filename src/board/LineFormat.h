@@ -36,6 +36,12 @@ private:
 // The plain decimal form of a number item without its blanks: "10", "12.5", "-3".
 QString numberText(double value);
 
+// A text someone enters (the board's edit box, a drop, the dialogs, kazamiban-ctl) in the form
+// that is stored, so that every desk reads back what was entered: leading blanks are dropped
+// (the reader skips them), every comma becomes a full stop (it would end the item) and every
+// double quote the full-width ＂ (a leading one would make the reader stop at the next quote).
+QString storableText(const QString &typed);
+
 class LineReader {
 public:
     explicit LineReader(QByteArray bytes);
@@ -45,8 +51,10 @@ public:
     // Text field: leading blanks skipped; ends at comma, CR, LF, CR LF or end of file; a field
     // opening with a double quote runs to the next double quote. Trailing blanks stay.
     bool readText(QString &out);
-    // The same field as its stored bytes, before decoding.
-    bool readTextBytes(QByteArray &out);
+    // The same field as its bytes, before decoding. `stored`, when given, receives the field
+    // exactly as it stands in the file (leading blanks and quotes included, its delimiter not),
+    // the form in which an entry nobody changed is written back so that it reads the same.
+    bool readTextBytes(QByteArray &out, QByteArray *stored = nullptr);
     // Number field: one decimal number, blanks after it skipped up to the delimiter; an empty
     // field is 0. Returns false also when the field is not a number (line() tells where).
     bool readNumber(double &out);

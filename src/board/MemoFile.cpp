@@ -5,6 +5,7 @@
 #include "board/OwnWrites.h"
 #include "board/SharedFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -29,14 +30,17 @@ qint16 getInt16(const char *at)
 const QByteArray kUnreadStatus("\x01\x00", 2);
 const QByteArray kDeletedStatus("\x00\x00", 2);
 
-// The memo file of a name, opened for reading and writing and created empty when missing.
-// A name that cannot be a file name and a path that is a symbolic link are refused. A scan that
-// only reads takes the file read-only where it cannot be written (a share mounted read-only), so
-// the user still learns of the memos waiting there.
+// The memo file of a name, opened for reading and writing. Only an append creates it, empty,
+// when it is missing: a scan or a status change finds a missing file with no records (missing()),
+// so that reading never leaves a file behind (a desk without its folder set would otherwise make
+// ".mem" and its user's file in its own working directory). A name that cannot be a file name and
+// a path that is a symbolic link are refused. A scan that only reads takes the file read-only
+// where it cannot be written (a share mounted read-only), so the user still learns of the memos
+// waiting there.
 class OpenMemo {
 public:
-    enum class Use { Change, Scan };
-    OpenMemo(const BoardState &s, const DeskPaths &desk, const QString &name, Use use = Use::Change)
+    enum class Use { Append, Change, Scan };
+    OpenMemo(const BoardState &s, const DeskPaths &desk, const QString &name, Use use)
     {
         const MemoPath where = memoFilePath(s, desk, name);
         path = where.path;
@@ -50,14 +54,23 @@ public:
         }
         file.setFileName(path);
         // Unbuffered: a write the disk refuses is refused at once, with nothing left to go later.
-        if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)
-            || (use == Use::Scan && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)))
+        const QIODevice::OpenMode mode = QIODevice::Unbuffered | (use == Use::Append ? QIODevice::NotOpen : QIODevice::ExistingOnly);
+        if (file.open(QIODevice::ReadWrite | mode) || (use == Use::Scan && file.open(QIODevice::ReadOnly | mode))) {
             result = FileResult::success(path);
-        else
-            result = systemFault(path, lastSystemError(), QStringLiteral("伝言ファイルを開けません"));
+        } else {
+            const int error = lastSystemError();
+            if (use != Use::Append && !QFileInfo::exists(path) && QFileInfo(path).absoluteDir().exists()) {
+                // No memo yet; a folder that cannot be reached stays a failure.
+                m_missing = true;
+                result = FileResult::success(path);
+            } else {
+                result = systemFault(path, error, QStringLiteral("伝言ファイルを開けません"));
+            }
+        }
     }
     bool ok() const { return result.ok; }
-    qint32 wholeRecords() const { return qint32(file.size() / MemoRecord::kSize); }
+    bool missing() const { return m_missing; } // no such file: no records
+    qint32 wholeRecords() const { return m_missing ? 0 : qint32(file.size() / MemoRecord::kSize); }
     static qint64 offsetOf(qint32 n) { return qint64(n - 1) * MemoRecord::kSize; }
 
     // Writes bytes at the start of record n; false (with the reason in result) when refused.
@@ -71,11 +84,14 @@ public:
     QString path;
     QFile file;
     FileResult result;
+
+private:
+    bool m_missing = false;
 };
 
 // The same, for the operations that change a file: under the file's lock.
 struct LockedMemo {
-    LockedMemo(const BoardState &s, const DeskPaths &desk, const QString &name)
+    LockedMemo(const BoardState &s, const DeskPaths &desk, const QString &name, OpenMemo::Use use)
     {
         const MemoPath where = memoFilePath(s, desk, name);
         if (!where.ok()) {
@@ -88,7 +104,7 @@ struct LockedMemo {
             result = lock->result();
             return;
         }
-        memo.emplace(s, desk, name);
+        memo.emplace(s, desk, name, use);
         result = memo->result;
     }
     bool ok() const { return result.ok; }
@@ -177,6 +193,10 @@ UnreadScan scanUnread(const BoardState &s, const DeskPaths &desk, qint32 from)
     UnreadScan scan;
     OpenMemo memo(s, desk, s.userName, OpenMemo::Use::Scan);
     if (!memo.ok()) return scan;
+    if (memo.missing()) {
+        scan.ok = true; // no file yet: no memos
+        return scan;
+    }
     const qint64 start = OpenMemo::offsetOf(std::max<qint32>(from, 1));
     const qint64 size = memo.file.size();
     scan.records = qint32(size / MemoRecord::kSize);
@@ -202,7 +222,7 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
     if (!bytes.ok())
         return FileResult::failure(
             where.path, QStringLiteral("%1 は伝言に保存できない文字です。伝言は送られていません").arg(cp932::describe(*bytes.unencodable)));
-    LockedMemo locked(s, desk, recipient);
+    LockedMemo locked(s, desk, recipient, OpenMemo::Use::Append);
     if (!locked.ok()) return locked.result;
     // The number comes from the length under the lock, so two desks never take the same record;
     // a partial record at the end is written over.
@@ -227,6 +247,10 @@ FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 aft
     FindResult found;
     OpenMemo memo(s, desk, s.userName, OpenMemo::Use::Scan);
     if (!memo.ok()) return found;
+    if (memo.missing()) {
+        found.outcome = FindResult::Outcome::EndOfFile;
+        return found;
+    }
     const QByteArray bytes = memo.file.readAll();
     if (memo.file.error() != QFileDevice::NoError) return found;
     const qint32 count = qint32(bytes.size() / MemoRecord::kSize);
@@ -245,7 +269,7 @@ FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 aft
 
 FileResult deleteMemo(const BoardState &s, const DeskPaths &desk, qint32 n)
 {
-    LockedMemo locked(s, desk, s.userName);
+    LockedMemo locked(s, desk, s.userName, OpenMemo::Use::Change);
     if (!locked.ok()) return locked.result;
     if (n < 1 || n > locked.memo->wholeRecords())
         return FileResult::failure(locked.memo->path,
@@ -255,7 +279,7 @@ FileResult deleteMemo(const BoardState &s, const DeskPaths &desk, qint32 n)
 
 FileResult restoreAllMemos(const BoardState &s, const DeskPaths &desk)
 {
-    LockedMemo locked(s, desk, s.userName);
+    LockedMemo locked(s, desk, s.userName, OpenMemo::Use::Change);
     if (!locked.ok()) return locked.result;
     return writeStatus(locked, 1, locked.memo->wholeRecords(), kUnreadStatus);
 }

@@ -52,12 +52,13 @@ struct MemoPath {
 };
 MemoPath memoFilePath(const BoardState &s, const DeskPaths &desk, const QString &name);
 
-// Sets hasUnread: true when the user's memo file holds a whole record with status 1. Creates the
-// file, empty, when it does not exist. Failures end it silently (hasUnread as reached).
+// Sets hasUnread: true when the user's memo file holds a whole record with status 1. A missing
+// file has no memos and is not created: only appendMemo creates a memo file. Failures end it
+// silently (hasUnread as reached).
 void countUnread(BoardState &s, const DeskPaths &desk);
 
 // The unread records of the user's memo file from record `from` (counted from 1) to its last
-// whole record, the file opened as countUnread opens it. The refresh uses it to read only the
+// whole record, the file opened as countUnread opens it (a missing file: ok, no records). The refresh uses it to read only the
 // records appended since its last scan.
 struct UnreadScan {
     bool ok = false;    // the file was opened and read
@@ -77,13 +78,15 @@ struct FindResult {
     qint32 lastRead = 0; // the found record's number, or the last record read; 0 when none
     MemoRecord record;   // when found
 };
-// The first whole record of the user's memo file with status 1 and a number above `after`.
+// The first whole record of the user's memo file with status 1 and a number above `after`; a
+// missing file is the end of file with no record read.
 FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 after);
 
 // Marks record n of the user's memo file deleted (status 0), under the file's lock. A record past
 // the end of the file changes nothing and is reported.
 FileResult deleteMemo(const BoardState &s, const DeskPaths &desk, qint32 n);
-// Sets every whole record of the user's memo file to unread, under the file's lock.
+// Sets every whole record of the user's memo file to unread, under the file's lock; a missing
+// file has nothing to restore.
 FileResult restoreAllMemos(const BoardState &s, const DeskPaths &desk);
 // Deletes the user's memo file.
 FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk);

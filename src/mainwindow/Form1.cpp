@@ -3,6 +3,7 @@
 #include "board/BoardState.h"
 #include "board/Cp932.h"
 #include "board/DataFiles.h"
+#include "board/LineFormat.h"
 #include "board/MemoFile.h"
 #include "mainwindow/BoardGeometry.h"
 #include "mainwindow/BoardRefresh.h"
@@ -471,13 +472,13 @@ bool Form1::Impl::editKey(QKeyEvent *key)
     }
 }
 
-// Enter: the text, commas turned into full stops, becomes the destination of the cell the box
-// stands over and person.dat is saved for every desk.
+// Enter: the text in its stored form (commas turned into full stops, no leading blank or double
+// quote) becomes the destination of the cell the box stands over and person.dat is saved for
+// every desk.
 void Form1::Impl::enter()
 {
     kz::BoardState &s = kz::boardState();
-    QString text = text1->text();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString text = kz::storableText(text1->text());
     text1->setText(text);
     const int k = editIndex;
     if (!q->hasCell(k)) { // the person left the list while the box was open
@@ -655,7 +656,7 @@ void Form1::dropOnDestination(QLabel *source)
     const int k = cellAtCursor();
     if (!source || !hasCell(k)) return;
     s.selectedIndex = qint16(k);
-    const QString text = source->text();
+    const QString text = kz::storableText(source->text());
     if (!d->storable(text)) return;
     d->label2[k]->setText(text);
     s.personPlaces[std::size_t(k)] = text;

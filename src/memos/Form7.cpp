@@ -220,6 +220,7 @@ void Form7::buildControls()
     Text1->setFont(ui::font(ui::kGothic, 12, true));
     paintOrange(Text1);
     paintOrange(Text1->viewport());
+    Text1->setMaxBytes(kz::MemoRecord::kCallerWidth);
     ui::placeTwips(Text1, 360, 1560, 2775, 350);
     makeLabel(this, "Label7", 3240, 1680, 375, 255, QStringLiteral("様"), ui::font(ui::kGothic, 11.25, true));
 
@@ -241,7 +242,7 @@ void Form7::buildControls()
     Text2 = new MemoTextBox(this);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setFont(ui::font(ui::kGothic, 9));
-    Text2->setMaxLength(200);
+    Text2->setMaxBytes(kz::MemoRecord::kMessageWidth);
     paintOrange(Text2);
     paintOrange(Text2->viewport());
     ui::placeTwips(Text2, 360, 3240, 3495, 1215);

@@ -1,5 +1,7 @@
 #include "memos/MemoTextBox.h"
 
+#include "board/Cp932.h"
+
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,7 +22,7 @@ MemoTextBox::MemoTextBox(QWidget *parent, Qt::Alignment alignment)
     option.setAlignment(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
-    connect(this, &QTextEdit::textChanged, this, &MemoTextBox::enforceMaxLength);
+    connect(this, &QTextEdit::textChanged, this, &MemoTextBox::enforceMaxBytes);
 }
 
 QString MemoTextBox::text() const
@@ -40,31 +42,60 @@ void MemoTextBox::setText(const QString &text)
     moveCursor(QTextCursor::Start);
 }
 
-void MemoTextBox::setMaxLength(int characters)
+void MemoTextBox::setMaxBytes(int bytes)
 {
-    m_maxLength = characters;
-    enforceMaxLength();
+    m_maxBytes = bytes;
+    enforceMaxBytes();
 }
+
+namespace {
+
+// The bytes a character of the box takes in the memo file; a line break is stored as CR LF.
+int widthOf(QChar c)
+{
+    return c == QLatin1Char('\n') ? 2 : kz::cp932::storedWidth(c);
+}
+
+int storedBytes(const QString &text)
+{
+    int bytes = 0;
+    for (const QChar c : text) bytes += widthOf(c);
+    return bytes;
+}
+
+// Where the characters before `end` start once `excess` bytes of them are taken off; a surrogate
+// pair goes whole. `excess` keeps what is still to go when the text runs out.
+int cutBefore(const QString &text, int end, int &excess)
+{
+    int from = end;
+    while (from > 0 && excess > 0) {
+        const int step = from >= 2 && text.at(from - 1).isLowSurrogate() && text.at(from - 2).isHighSurrogate() ? 2 : 1;
+        for (int i = from - step; i < from; ++i) excess -= widthOf(text.at(i));
+        from -= step;
+    }
+    return from;
+}
+
+} // namespace
 
 // What was just typed or pasted beyond the limit is taken off again, just before the cursor, so
 // the text already in the box stays whole.
-void MemoTextBox::enforceMaxLength()
+void MemoTextBox::enforceMaxBytes()
 {
-    if (m_trimming || m_maxLength <= 0) return;
-    const int excess = toPlainText().size() - m_maxLength;
+    if (m_trimming || m_maxBytes <= 0) return;
+    int excess = storedBytes(toPlainText()) - m_maxBytes;
     if (excess <= 0) return;
     m_trimming = true;
     QTextCursor cursor = textCursor();
     const int end = cursor.position();
-    const int start = qMax(0, end - excess);
-    cursor.setPosition(start);
+    cursor.setPosition(cutBefore(toPlainText(), end, excess));
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     // Text set by code with the cursor elsewhere: cut the end.
-    const int still = toPlainText().size() - m_maxLength;
-    if (still > 0) {
-        cursor.movePosition(QTextCursor::End);
-        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, still);
+    if (excess > 0) {
+        const QString rest = toPlainText();
+        cursor.setPosition(cutBefore(rest, int(rest.size()), excess));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
     setTextCursor(cursor);

@@ -1,6 +1,6 @@
 #pragma once
 // MemoTextBox — the memo window's borderless multi-line text boxes (caller and message): Enter
-// never breaks a line but moves on, a length limit as the window's boxes have, and line breaks
+// never breaks a line but moves on, a limit of the bytes its memo field holds, and line breaks
 // held as CR LF, the way the memo file stores them.
 
 #include <QTextEdit>
@@ -16,9 +16,11 @@ public:
     QString text() const;
     void setText(const QString &text);
 
-    // At most this many characters (0: no limit). Typing or pasting past it keeps what fits.
-    void setMaxLength(int characters);
-    int maxLength() const { return m_maxLength; }
+    // At most this many bytes of code page 932 (0: no limit), the width of the memo field the
+    // box fills: a double-byte character takes two, a line break (CR LF) two. Typing or pasting
+    // past it keeps what fits, so Send stores everything the box shows.
+    void setMaxBytes(int bytes);
+    int maxBytes() const { return m_maxBytes; }
 
     // Called instead of inserting a line break when Enter is pressed.
     void onEnter(std::function<void()> handler) { m_onEnter = std::move(handler); }
@@ -29,10 +31,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void enforceMaxLength();
+    void enforceMaxBytes();
     void showWholeLinesOnly();
 
-    int m_maxLength = 0;
+    int m_maxBytes = 0;
     bool m_trimming = false;
     std::function<void()> m_onEnter;
 };

@@ -12,16 +12,6 @@ namespace {
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 } // namespace
 
-QString storableText(const QString &typed)
-{
-    qsizetype start = 0;
-    while (start < typed.size() && typed.at(start) == u' ') ++start;
-    QString text = typed.mid(start);
-    text.replace(u',', u'.');
-    text.replace(u'"', QChar(0xFF02));
-    return text;
-}
-
 QString unencodableReason(const QString &text)
 {
     const auto encoded = kz::cp932::encode(text);
@@ -34,8 +24,8 @@ QString nameRefusal(const QString &name)
 {
     if (QString why = unencodableReason(name); !why.isEmpty()) return why;
     if (name.isEmpty()) return {};
-    if (QString why = kz::unsafeNameReason(name); !why.isEmpty())
-        return QStringLiteral("この名前は伝言メモのファイル名に使えません: %1").arg(why);
+    if (QString why = kz::memoNameFault(name); !why.isEmpty())
+        return QStringLiteral("%1。別の書き方にして下さい。").arg(why);
     return {};
 }
 

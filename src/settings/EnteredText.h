@@ -1,17 +1,12 @@
 #pragma once
-// What the settings dialogs and list editors do with a text the user typed before it is stored:
-// the file format carries no comma, no leading blank and no double quote inside a text item, and
-// code page 932 carries only its own characters. Numbers typed into the options dialog are read
-// the way the board has always read them: the leading number of the text.
+// What the settings dialogs and list editors refuse of a text the user typed (its stored form,
+// kz::storableText, is the board's one rule for every entered text): code page 932 carries only its
+// own characters, and a name must make a memo file every desk can open. Numbers typed into the
+// options dialog are read the way the board has always read them: the leading number of the text.
 
 #include <QString>
 
 namespace settings {
-
-// The text as it will be stored so that it reads back the same: every comma becomes a full stop
-// (the board's own rule for destinations), leading blanks are dropped, and a double quote becomes
-// the full-width ＂.
-QString storableText(const QString &typed);
 
 // Why the text cannot be stored in code page 932 (a Japanese message naming the first character
 // that has no code page 932 form), or an empty text when it can.

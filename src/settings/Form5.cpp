@@ -12,7 +12,7 @@ Form5::Form5()
     kind.windowSize = {3500, 3000};
     kind.count = &kz::BoardState::placeCount;
     kind.entries = &kz::BoardState::placeNames;
-    kind.save = [](const QStringList &, const QStringList &) { return kz::savePlaces(); };
+    kind.save = [](const settings::OpenedList &) { return kz::savePlaces(); };
     kind.refusal = settings::unencodableReason;
     open(kind);
 }

@@ -111,7 +111,7 @@ void Form6::Text_Enter(int i)
 {
     kz::BoardState &s = kz::boardState();
     if (i == 5) {
-        const QString name = settings::storableText(Text[i]->text());
+        const QString name = kz::storableText(Text[i]->text());
         if (const QString why = settings::nameRefusal(name); !why.isEmpty()) {
             settings::tellUser(this, why);
             return;

@@ -19,7 +19,7 @@ Form8::Form8()
     kind.count = &kz::BoardState::sourceCount;
     kind.entries = &kz::BoardState::sourceNames;
     kind.writeLimit = kSourcesShown;
-    kind.save = [](const QStringList &, const QStringList &) { return kz::saveSources(); };
+    kind.save = [](const settings::OpenedList &) { return kz::saveSources(); };
     kind.refusal = settings::unencodableReason;
     open(kind);
 }

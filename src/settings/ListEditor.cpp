@@ -1,5 +1,6 @@
 #include "settings/ListEditor.h"
 
+#include "board/LineFormat.h"
 #include "mainwindow/Form1.h"
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
@@ -17,6 +18,8 @@ namespace settings {
 namespace {
 constexpr double kButtonWidth = 615, kWriteWidth = 975, kButtonHeight = 375;
 const QString kNewPersonsPlace = QStringLiteral(" ");
+// The item data that holds an entry's row when the editor opened (-1 for an added entry).
+constexpr int kOpenedRow = Qt::UserRole;
 } // namespace
 
 ListEditor::ListEditor(QWidget *parent)
@@ -80,11 +83,13 @@ void ListEditor::open(const ListEditorKind &kind)
     const kz::BoardState &s = kz::boardState();
     const int count = qBound(0, int(s.*kind.count), kz::kListCapacity);
     for (int i = 0; i < count; ++i) {
-        m_openedEntries << (s.*kind.entries)[i];
-        if (kind.places) m_openedPlaces << (s.*kind.places)[i];
+        m_opened.entries << (s.*kind.entries)[i];
+        if (kind.places) m_opened.places << (s.*kind.places)[i];
     }
-    List1->addItems(m_openedEntries);
-    if (List2) List2->addItems(m_openedPlaces);
+    List1->addItems(m_opened.entries);
+    // Each entry remembers where it stood, so that the write knows which it did not change.
+    for (int i = 0; i < count; ++i) List1->item(i)->setData(kOpenedRow, i);
+    if (List2) List2->addItems(m_opened.places);
     selectNone();
 
     if (kind.focusOnList)
@@ -113,7 +118,7 @@ void ListEditor::selectNone()
 
 std::optional<QString> ListEditor::entryFrom(QLineEdit *box)
 {
-    const QString text = storableText(box->text());
+    const QString text = kz::storableText(box->text());
     if (const QString why = m_kind.refusal(text); !why.isEmpty()) {
         tellUser(this, why);
         box->setFocus();
@@ -185,6 +190,7 @@ void ListEditor::Text2_Enter()
     if (!text) return;
     const int row = selectedRow() + 1;
     List1->insertItem(row, *text);
+    List1->item(row)->setData(kOpenedRow, -1);
     if (List2) List2->insertItem(row, kNewPersonsPlace);
     select(row);
     Text2->hide();
@@ -213,11 +219,13 @@ void ListEditor::Command5_Click()
 
     const int count = qMin(List1->count(), m_kind.writeLimit);
     s.*m_kind.count = qint16(count);
+    m_opened.rows.clear();
     for (int i = 0; i < count; ++i) {
         (s.*m_kind.entries)[i] = List1->item(i)->text();
         if (m_kind.places) (s.*m_kind.places)[i] = List2->item(i)->text();
+        m_opened.rows << List1->item(i)->data(kOpenedRow).toInt();
     }
-    if (const kz::FileResult saved = m_kind.save(m_openedEntries, m_openedPlaces); !saved) {
+    if (const kz::FileResult saved = m_kind.save(m_opened); !saved) {
         s.*m_kind.count = oldCount;
         s.*m_kind.entries = oldEntries;
         if (m_kind.places) s.*m_kind.places = oldPlaces;

@@ -31,6 +31,14 @@ struct ListEditorGeometry {
     QPointF change, add, remove, back, write; // Command2, Command3, Command4, Command1, Command5
 };
 
+// The list as an editor opened it, and for each entry it saves, the row that entry had then
+// (-1 for an entry added in the editor).
+struct OpenedList {
+    QStringList entries;
+    QStringList places; // names editor: each person's destination
+    QList<int> rows;
+};
+
 struct ListEditorKind {
     QString title;
     ListEditorGeometry at;
@@ -47,9 +55,10 @@ struct ListEditorKind {
     kz::TextList kz::BoardState::*places = nullptr;
 
     int writeLimit = kz::kListCapacity; // the most entries the write copies and saves
-    // Saves the list from the board's record; given the lists as the editor opened them, so that
-    // a save of the shared person.dat can keep what other desks changed meanwhile.
-    std::function<kz::FileResult(const QStringList &openedEntries, const QStringList &openedPlaces)> save;
+    // Saves the list from the board's record; given the list as the editor opened it and where
+    // each saved entry stood in it, so that a save of the shared person.dat keeps what other desks
+    // changed meanwhile and what the editor did not touch.
+    std::function<kz::FileResult(const OpenedList &opened)> save;
     bool restartsBoard = false; // after the write: restart the board window at its place (else show it)
     bool backShowsBoard = true;
     // Why a typed entry cannot be stored, or an empty text.
@@ -82,8 +91,7 @@ private:
     void committed();
 
     ListEditorKind m_kind;
-    QStringList m_openedEntries;
-    QStringList m_openedPlaces;
+    OpenedList m_opened;
     bool m_changed = false; // a change, add or delete has been committed since opening
 
     QLabel *Label3 = nullptr;

@@ -81,6 +81,9 @@ private slots:
     void unreadPersonFileIsNeverWrittenOver_data();
     void unreadPersonFileIsNeverWrittenOver();
     void personFileGoneForAMomentIsRiddenOut();
+    void quotedFieldsSurviveAnotherPersonsChange_data();
+    void quotedFieldsSurviveAnotherPersonsChange();
+    void namesEditorEncodesOnlyItsOwnChanges();
     void refusedReplaceOverwritesInPlace();
     void symlinkedPersonFileRefused();
     void busyLockFailsAfterBoundedWait();
@@ -449,6 +452,55 @@ void TestBoardFiles::untouchedEntriesKeepTheirBytes()
     a.state.personPlaces[1] = QStringLiteral("c");
     QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(1)));
     QCOMPARE(readBytes(a.personFile()), " 2 \r\n" + odd + "\r\n" + odd + "\r\nB\r\nc\r\n");
+}
+
+void TestBoardFiles::quotedFieldsSurviveAnotherPersonsChange_data()
+{
+    // person.dat written by another program or by hand; this desk then changes Z's destination.
+    QTest::addColumn<QByteArray>("others");   // the lines before Z's, kept byte for byte
+    QTest::addColumn<QStringList>("persons"); // name, destination, ... as every desk reads them
+    QTest::newRow("name with a comma") << QByteArray("\"a,b\"\r\n鈴木\r\n") << QStringList{"a,b", "鈴木"};
+    QTest::newRow("quote then more text") << QByteArray("A\r\n\"VIP\" 来訪中\r\n") << QStringList{"A", "VIP"};
+    QTest::newRow("line break inside quotes") << QByteArray("\"x\r\ny\"\r\nb\r\n") << QStringList{"x\r\ny", "b"};
+    QTest::newRow("leading blanks") << QByteArray("   A\r\n  a\r\n") << QStringList{"A", "a"};
+    QTest::newRow("quote never closed") << QByteArray("\"A\r\na\r\n") << QStringList{"A", "a"};
+}
+
+void TestBoardFiles::quotedFieldsSurviveAnotherPersonsChange()
+{
+    QFETCH(QByteArray, others);
+    QFETCH(QStringList, persons);
+    others = sjis(QString::fromUtf8(others));
+    Desk a(m_dir->filePath("a"), m_shared), b(m_dir->filePath("b"), m_shared);
+    writeBytes(a.personFile(), " 2 \r\n" + others + "Z\r\nz\r\n");
+    QVERIFY(loadPersons(a.state, a.paths));
+    a.state.personPlaces[1] = QStringLiteral("z2");
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(1)));
+    QCOMPARE(readBytes(a.personFile()), " 2 \r\n" + others + "Z\r\nz2\r\n");
+    QVERIFY(loadPersons(b.state, b.paths));
+    QCOMPARE(b.state.personCount, qint16(2));
+    QCOMPARE(QStringList({b.state.personNames[0], b.state.personPlaces[0]}), persons);
+    QCOMPARE(b.state.personNames[1], QStringLiteral("Z"));
+}
+
+void TestBoardFiles::namesEditorEncodesOnlyItsOwnChanges()
+{
+    // Bytes that are no code page 932 text (41 95: a lead byte without its trail) in a name and in
+    // a destination, and a quoted name, all untouched by the editor: the editor renames another
+    // person and adds one, and the save keeps every untouched line exactly.
+    Desk editor(m_dir->filePath("e"), m_shared);
+    const QByteArray odd = QByteArray::fromHex("4195");
+    writeBytes(editor.personFile(), " 3 \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\nC\r\nc\r\n");
+    QVERIFY(loadPersons(editor.state, editor.paths));
+    const QStringList openedNames{editor.state.personNames[0], "a,b", "C"};
+    const QStringList openedPlaces{"x", editor.state.personPlaces[1], "c"};
+    // The list box now: N (added at the top), the two untouched persons, C renamed to C2.
+    editor.setPersons({{"N", " "}, {openedNames[0], "x"}, {"a,b", openedPlaces[1]}, {"C2", "c"}});
+    const FileResult saved =
+        savePersons(editor.state, editor.paths, PersonsChange::names(openedNames, openedPlaces, {-1, 0, 1, 2}));
+    QVERIFY2(saved, qPrintable(saved.message()));
+    QCOMPARE(readBytes(editor.personFile()),
+             " 4 \r\nN\r\n \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\nC2\r\nc\r\n");
 }
 
 void TestBoardFiles::unreadPersonFileIsNeverWrittenOver_data()

@@ -53,11 +53,14 @@ private slots:
     void appendLandsAfterWholeRecords_data();
     void appendLandsAfterWholeRecords();
     void findsUnreadInTurn();
-    void countsUnreadAndCreatesTheFile();
+    void countsUnread();
+    void onlyAnAppendCreatesAMemoFile();
     void statusChanges();
     void deleteAllMemos();
     void fileNamesFromPersonNames();
     void refusesUnsafeNamesAndUnstorableText();
+    void namesEveryDeskCanUseForAMemoFile_data();
+    void namesEveryDeskCanUseForAMemoFile();
     void recordNumbersPast32767();
 
 private:
@@ -170,24 +173,22 @@ void TestBoardMemo::findsUnreadInTurn()
     QCOMPARE(f.outcome, FindResult::Outcome::EndOfFile);
     QCOMPARE(f.lastRead, 6);
 
-    // A missing file is created and is at its end at once.
+    // A missing file is at its end at once.
     m_state.userName = QStringLiteral("新人");
     f = findNextUnread(m_state, m_desk, 0);
     QCOMPARE(f.outcome, FindResult::Outcome::EndOfFile);
     QCOMPARE(f.lastRead, 0);
-    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("shared/新人.mem"))));
 
     // An unreachable folder fails.
     m_state.dataFolder = m_dir->filePath(QStringLiteral("gone/"));
     QCOMPARE(findNextUnread(m_state, m_desk, 0).outcome, FindResult::Outcome::Failed);
 }
 
-void TestBoardMemo::countsUnreadAndCreatesTheFile()
+void TestBoardMemo::countsUnread()
 {
     m_state.hasUnread = 1;
     countUnread(m_state, m_desk);
     QCOMPARE(m_state.hasUnread, qint16(0));
-    QCOMPARE(readBytes(userFile()), QByteArray());
 
     writeBytes(userFile(), recordsWithStatus({0, 2}) + rawRecord(1).left(299));
     countUnread(m_state, m_desk);
@@ -195,6 +196,26 @@ void TestBoardMemo::countsUnreadAndCreatesTheFile()
     writeBytes(userFile(), recordsWithStatus({0, 2, 1}));
     countUnread(m_state, m_desk);
     QCOMPARE(m_state.hasUnread, qint16(1));
+}
+
+void TestBoardMemo::onlyAnAppendCreatesAMemoFile()
+{
+    // Reading and status changes of a user whose file does not exist (no memo yet, or no folder
+    // set, which makes the empty name's ".mem") find no memos and leave the folder as it was.
+    const QDir shared(m_dir->filePath(QStringLiteral("shared")));
+    for (const QString &user : {QStringLiteral("山田"), QString()}) {
+        m_state.userName = user;
+        m_state.hasUnread = 1;
+        countUnread(m_state, m_desk);
+        QCOMPARE(m_state.hasUnread, qint16(0));
+        QVERIFY(scanUnread(m_state, m_desk, 1).ok);
+        QCOMPARE(findNextUnread(m_state, m_desk, 0).outcome, FindResult::Outcome::EndOfFile);
+        QVERIFY(restoreAllMemos(m_state, m_desk));
+        QVERIFY(!deleteMemo(m_state, m_desk, 1));
+        QCOMPARE(shared.entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    QVERIFY(appendMemo(m_state, m_desk, QStringLiteral("山田"), MemoRecord()));
+    QCOMPARE(shared.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("山田.mem")});
 }
 
 void TestBoardMemo::statusChanges()
@@ -234,11 +255,8 @@ void TestBoardMemo::fileNamesFromPersonNames()
     const QString longName = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
     QCOMPARE(memoFilePath(m_state, m_desk, longName).path, m_state.dataFolder + longName + ".mem");
     QVERIFY(appendMemo(m_state, m_desk, longName, MemoRecord()));
-    m_state.userName.clear();
-    countUnread(m_state, m_desk);
-    QStringList names = QDir(m_dir->filePath(QStringLiteral("shared"))).entryList(QDir::Files | QDir::Hidden);
-    names.sort();
-    QCOMPARE(names, (QStringList{".mem", longName + ".mem"}));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("shared"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{longName + ".mem"});
     // The file system sees the name in UTF-8.
     QVERIFY(appendMemo(m_state, m_desk, QStringLiteral("山田"), MemoRecord()));
     QVERIFY(std::filesystem::exists(QFile::encodeName(m_state.dataFolder).toStdString() + "\xE5\xB1\xB1\xE7\x94\xB0.mem"));
@@ -246,6 +264,33 @@ void TestBoardMemo::fileNamesFromPersonNames()
     // A data folder without a directory part lies in the desk's working directory.
     m_state.dataFolder.clear();
     QCOMPARE(memoFilePath(m_state, m_desk, QStringLiteral("山田")).path, m_desk.workDir + QStringLiteral("/山田.mem"));
+}
+
+void TestBoardMemo::namesEveryDeskCanUseForAMemoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusalHolds"); // empty: the name is usable
+    for (const char *device : {"CON", "con", "Prn", "AUX", "nul.txt", "COM1", "com9.a.b", "LPT1", "lpt9", "CON .x"})
+        QTest::newRow(device) << QString::fromLatin1(device) << QStringLiteral("装置名");
+    for (const char *ch : {"<", ">", ":", "\"", "|", "?", "*"})
+        QTest::newRow(ch) << QStringLiteral("山%1田").arg(QLatin1String(ch)) << QStringLiteral("「%1」").arg(QLatin1String(ch));
+    QTest::newRow("trailing dot") << QStringLiteral("x.") << QStringLiteral("末尾");
+    QTest::newRow("trailing blank") << QStringLiteral("山田 ") << QStringLiteral("末尾");
+    QTest::newRow("control character") << QStringLiteral("a\x01b") << QStringLiteral("制御文字");
+    QTest::newRow("path") << QStringLiteral("../x") << QStringLiteral("..");
+    for (const char *ok : {"COM", "COM10", "LPT0", "CONSOLE", "CONx", "x.y", "山田 太郎", "ＣＯＮ", "＜山田＞", ""})
+        QTest::newRow(ok) << QString::fromUtf8(ok) << QString();
+}
+
+void TestBoardMemo::namesEveryDeskCanUseForAMemoFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, refusalHolds);
+    const QString why = memoNameFault(name);
+    if (refusalHolds.isEmpty())
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(why.contains(refusalHolds), qPrintable(why));
 }
 
 void TestBoardMemo::refusesUnsafeNamesAndUnstorableText()

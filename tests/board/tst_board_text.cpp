@@ -17,6 +17,7 @@ private slots:
     void writesItems_data();
     void writesItems();
     void readsFields();
+    void storedFieldsAndEnteredTexts();
     void readsLineEndsAndLines();
     void readsNumbers_data();
     void readsNumbers();
@@ -148,6 +149,37 @@ void TestBoardText::readsFields()
     QVERIFY(!r.readText(none));
     QCOMPARE(none, QStringLiteral("kept"));
     QVERIFY(!r.error().isEmpty());
+}
+
+void TestBoardText::storedFieldsAndEnteredTexts()
+{
+    // A field as it stands in the file, the form an untouched entry is written back in.
+    LineReader r(QByteArray("  \"a,b\" x,c\r\n\"VIP\" visit\r\n"));
+    QByteArray text, stored;
+    QVERIFY(r.readTextBytes(text, &stored));
+    QCOMPARE(text, QByteArray("a,b"));
+    QCOMPARE(stored, QByteArray("  \"a,b\" x"));
+    QVERIFY(r.readTextBytes(text, &stored));
+    QCOMPARE(stored, QByteArray("c"));
+    QVERIFY(r.readTextBytes(text, &stored));
+    QCOMPARE(text, QByteArray("VIP"));
+    QCOMPARE(stored, QByteArray("\"VIP\" visit"));
+
+    // An entered text is stored so that it reads back as itself.
+    const QList<QPair<QString, QString>> entered = {
+        {QStringLiteral("\"VIP\" 来訪中"), QStringLiteral("＂VIP＂ 来訪中")},
+        {QStringLiteral("  会議,3F "), QStringLiteral("会議.3F ")},
+        {QStringLiteral("在席"), QStringLiteral("在席")},
+    };
+    for (const auto &[typed, storedForm] : entered) {
+        QCOMPARE(storableText(typed), storedForm);
+        LineWriter w;
+        QVERIFY(w.text(storableText(typed)));
+        LineReader back(w.bytes());
+        QString read;
+        QVERIFY(back.readText(read));
+        QCOMPARE(read, storedForm);
+    }
 }
 
 void TestBoardText::readsLineEndsAndLines()

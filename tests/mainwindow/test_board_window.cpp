@@ -51,7 +51,7 @@ private slots:
     void captionAlternatesEachTick();
     void realTimerAlternatesCaption();
     void menuBarHoldsEveryItem();
-    void leftClickTypeEnterSavesWithFullStops();
+    void leftClickTypeEnterSavesWhatEveryDeskReads();
     void rightPressOpensPrefilledDoubleWidthBox();
     void clicksCloseOpenBoxes();
     void enterStoresIntoTheCellTheBoxStandsOver();
@@ -195,7 +195,7 @@ void TestBoardWindow::menuBarHoldsEveryItem()
     QVERIFY(!board->refreshEnabled());
 }
 
-void TestBoardWindow::leftClickTypeEnterSavesWithFullStops()
+void TestBoardWindow::leftClickTypeEnterSavesWhatEveryDeskReads()
 {
     start();
     pressAt(name(4));
@@ -206,15 +206,16 @@ void TestBoardWindow::leftClickTypeEnterSavesWithFullStops()
     QVERIFY(place(4)->isHidden());
     QCOMPARE(kz::boardState().blankEditOpen, qint16(1));
 
-    typeText(box, QStringLiteral("銀行,郵便局,本社,15時"));
+    // Commas, a leading double quote and leading blanks would not read back as typed.
+    typeText(box, QStringLiteral("  \"至急\" 銀行,郵便局,本社,15時"));
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(box->isHidden());
-    QCOMPARE(place(4)->text(), QStringLiteral("銀行.郵便局.本社.15時"));
+    QCOMPARE(place(4)->text(), QStringLiteral("＂至急＂ 銀行.郵便局.本社.15時"));
     QVERIFY(place(4)->isVisible());
     QCOMPARE(kz::boardState().blankEditOpen, qint16(0));
     QCOMPARE(kz::boardState().textEditOpen, qint16(0));
     QList<Person> expected = kTwelve;
-    expected[4].second = QStringLiteral("銀行.郵便局.本社.15時");
+    expected[4].second = QStringLiteral("＂至急＂ 銀行.郵便局.本社.15時");
     QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
 }
 

@@ -197,6 +197,40 @@ private slots:
         QCOMPARE(f->composedMemo().message, QStringLiteral("1\r\n2"));
     }
 
+    // Each box holds what its memo field holds, counted in code page 932 bytes (a full-width
+    // character two, a half-width one one, a line break two), so Send stores all the box shows.
+    void boxesHoldWhatTheirFieldsHold()
+    {
+        Form7 *f = openCompose(1);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        auto *text1 = control<MemoTextBox>(f, "Text1");
+        auto *text2 = control<MemoTextBox>(f, "Text2");
+
+        text2->setFocus();
+        commitText(text2, QString(110, QChar(u'伝')));
+        QCOMPARE(text2->text(), QString(100, QChar(u'伝')));
+        // Full: what is typed next is not taken, wherever the cursor stands; the text stays whole.
+        text2->moveCursor(QTextCursor::Start);
+        commitText(text2, QStringLiteral("x"));
+        QCOMPARE(text2->text(), QString(100, QChar(u'伝')));
+        // One byte left: a half-width character fits, a full-width one or a line break does not.
+        text2->setText(QString(199, QLatin1Char('x')));
+        text2->moveCursor(QTextCursor::End);
+        commitText(text2, QStringLiteral("伝"));
+        text2->insertPlainText(QStringLiteral("\n"));
+        QCOMPARE(text2->text(), QString(199, QLatin1Char('x')));
+        commitText(text2, QStringLiteral("ｱ"));
+        QCOMPARE(text2->text(), QString(199, QLatin1Char('x')) + QStringLiteral("ｱ"));
+
+        text1->setFocus();
+        commitText(text1, QStringLiteral("株式会社ＡＢＣ商事　営業部　小林"));
+        QCOMPARE(text1->text(), QStringLiteral("株式会社ＡＢＣ商事　営業部　小"));
+
+        const QByteArray record = f->composedMemo().toBytes().bytes;
+        QCOMPARE(record.mid(70, 30), kz::cp932::encode(text1->text()).bytes);
+        QCOMPARE(record.mid(100, 200), kz::cp932::encode(text2->text()).bytes);
+    }
+
     void cancelStoresNothing()
     {
         kz::BoardState &s = kz::boardState();

@@ -216,13 +216,12 @@ private slots:
             QTRY_COMPARE(shownCaller(), QStringLiteral("rec1"));
         } else {
             QVERIFY(!QFile::exists(own()));
-            // A press before the next refresh finds nothing; the search made the file again, empty.
+            // A press before the next refresh finds nothing, and the search makes no file.
             s.lastShownRecord = 2;
             press();
             QVERIFY(!Form7::loaded());
             QCOMPARE(s.lastShownRecord, 0);
-            QVERIFY(QFile::exists(own()));
-            QCOMPARE(readAll(own()).size(), 0);
+            QVERIFY(!QFile::exists(own()));
         }
     }
 

@@ -239,6 +239,9 @@ private slots:
         QTest::newRow("font size rounding to 0") << 5 << "0.5";
         QTest::newRow("name outside code page 932") << 6 << QStringLiteral("山田😀");
         QTest::newRow("name unfit for a memo file") << 6 << "a/b";
+        QTest::newRow("name of a Windows device") << 6 << "Aux.1";
+        QTest::newRow("name with a character Windows refuses") << 6 << "山田*";
+        QTest::newRow("name ending in a blank") << 6 << QStringLiteral("山田 ");
     }
     void optionsRefused()
     {

@@ -374,14 +374,48 @@ private slots:
         QCOMPARE(restarted->findChildren<QLabel *>(QStringLiteral("Label1")).size(), 3);
     }
 
-    // A name that cannot become a memo file name is refused like an unstorable one.
+    // A name that cannot become a memo file name on every desk is refused like an unstorable one.
+    void unsafeNameRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("messageHolds");
+        QTest::newRow("path") << QStringLiteral("営業/企画") << QStringLiteral("「/」");
+        QTest::newRow("device") << QStringLiteral("con") << QStringLiteral("装置名「CON」");
+        QTest::newRow("device with extension") << QStringLiteral("LPT1.営業") << QStringLiteral("装置名「LPT1」");
+        QTest::newRow("question mark") << QStringLiteral("A?B") << QStringLiteral("「?」");
+        QTest::newRow("trailing dot") << QStringLiteral("x.") << QStringLiteral("末尾");
+    }
     void unsafeNameRefused()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, messageHolds);
         Editor e(Form3::show());
         MessageBoxes boxes;
-        e.addEntry(QStringLiteral("営業/企画"));
+        e.addEntry(name);
         QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(messageHolds), qPrintable(boxes.texts[0]));
         QCOMPARE(e.list->count(), 0);
+        QVERIFY(e.addBox->isVisible()); // the box stays open with the name to correct
+    }
+
+    // Entries the editor did not touch are written back as stored: bytes that are no code page
+    // 932 text (41 95) and a quoted name holding a comma do not stop the write or change.
+    void untouchedEntriesKeepTheirBytes()
+    {
+        const QByteArray odd = QByteArray::fromHex("4195");
+        writeBytes(m_desk.sharedFile("person.dat"),
+                   " 3 \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\n" + sjis(QStringLiteral("鈴木")) + "\r\nc\r\n");
+        Form1::show();
+        Editor e(Form3::show());
+        MessageBoxes boxes;
+        e.changeEntry(2, QStringLiteral("佐藤"));
+        e.addEntry(QStringLiteral("田中"));
+        click(e.write);
+        QTRY_VERIFY(!Form3::loaded());
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.value(0)));
+        QCOMPARE(readBytes(m_desk.sharedFile("person.dat")),
+                 " 4 \r\n" + sjis(QStringLiteral("田中")) + "\r\n \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\n"
+                     + sjis(QStringLiteral("佐藤")) + "\r\nc\r\n");
     }
 };
 
