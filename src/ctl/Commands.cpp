@@ -4,6 +4,7 @@
 
 #include "board/Cp932.h"
 #include "board/DataFiles.h"
+#include "board/LineFormat.h"
 #include "board/MemoFile.h"
 
 #include <QDateTime>
@@ -78,12 +79,12 @@ int findPerson(const kz::BoardState &s, const QString &name)
 
 QString printable(const QString &text)
 {
-    QString shown = withoutTrailingBlanks(text);
+    QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar &c : shown)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char(' ');
-    return shown;
+    return withoutTrailingBlanks(shown);
 }
 
 int runPersons(Desk &desk)
@@ -101,10 +102,9 @@ int runPersons(Desk &desk)
 int runSet(Desk &desk, const QString &name, const QString &destination)
 {
     const QString personFile = desk.sharedFile(QStringLiteral("person.dat"));
-    // The board's edit box turns every comma into a full stop: a comma would split the line
-    // into two fields and shift every later person in person.dat.
-    QString place = destination;
-    place.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Stored as the board's edit box stores it: a comma would split the line into two fields and
+    // shift every later person in person.dat, a leading double quote or blank would not read back.
+    const QString place = kz::storableText(destination);
     // A line break would do the same, and the board's one-line edit box cannot type one.
     for (const QChar c : place)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -129,10 +129,9 @@ int runSet(Desk &desk, const QString &name, const QString &destination)
 
 int runMemoSend(Desk &desk, const MemoOptions &memo)
 {
-    // A name that cannot be a file name in the shared folder is refused before anything is read.
-    const kz::MemoPath target = kz::memoFilePath(desk.state, desk.paths, memo.to);
-    if (!target.ok())
-        return fail(target.error);
+    // A name that cannot be a memo file name on every desk is refused before anything is read.
+    if (const QString why = kz::memoNameFault(memo.to); !why.isEmpty())
+        return fail(kz::FileResult::failure(memo.to, why));
 
     // The memo must reach someone who reads it: the recipient has to be on the board.
     if (const kz::FileResult loaded = loadPersonsOf(desk); !loaded)
@@ -146,13 +145,19 @@ int runMemoSend(Desk &desk, const MemoOptions &memo)
     record.status = 1;
     // The name as the board shows it, so that the file is the one its owner's desk reads.
     record.recipient = desk.state.personNames[size_t(index)];
+    if (const QString why = kz::memoNameFault(record.recipient); !why.isEmpty())
+        return fail(kz::FileResult::failure(record.recipient, why));
     const QDateTime now = QDateTime::currentDateTime();
     record.dateText = now.toString(QStringLiteral("yyyy/MM/dd"));
     record.timeText = now.toString(QStringLiteral("H:mm:ss"));
     if (memo.taker) {
         record.taker = *memo.taker;
     } else {
-        kz::loadSettings(desk.state, desk.paths); // a missing parametr.dat leaves no taker
+        // The taker is the desk's own name: a memo must not go out with it silently empty.
+        if (const kz::FileResult settings = kz::loadSettings(desk.state, desk.paths); !settings)
+            return fail(QStringLiteral("受付者 (あなたの名前) が分からないため送りませんでした。"
+                                       "--taker で指定できます。%1")
+                            .arg(settings.message()));
         record.taker = desk.state.userName;
     }
     record.kind = memo.kind;
@@ -174,11 +179,36 @@ int runMemoSend(Desk &desk, const MemoOptions &memo)
         if (const auto fault = unstorable(file.path, what, text))
             return fail(*fault);
 
+    // The record's fields are fixed: a longer text is cut, and the sender learns what was kept.
+    const struct {
+        const char *option;
+        const QString &text;
+        int width;
+    } fields[] = {
+        {"--taker", record.taker, kz::MemoRecord::kTakerWidth},
+        {"--from", record.caller, kz::MemoRecord::kCallerWidth},
+        {"--message", record.message, kz::MemoRecord::kMessageWidth},
+    };
+    QStringList cuts;
+    for (const auto &f : fields) {
+        if (kz::cp932::encode(f.text).bytes.size() <= f.width)
+            continue;
+        const QString kept = kz::cp932::decode(kz::cp932::encodeField(f.text, f.width).bytes);
+        cuts << QStringLiteral("%1 は %2 バイトを超えています。入るのは「%3」までです")
+                    .arg(QLatin1String(f.option))
+                    .arg(f.width)
+                    .arg(printable(kept));
+    }
+    if (memo.strict && !cuts.isEmpty())
+        return fail(cuts.join(QStringLiteral("。")) + QStringLiteral("。--strict のため送りませんでした"));
+
     if (const kz::FileResult appended = writeWithPatience(file.path, [&] {
             return kz::appendMemo(desk.state, desk.paths, record.recipient, record);
         });
         !appended)
         return fail(appended);
+    for (const QString &cut : cuts)
+        warn(cut + QStringLiteral("。そこまでを送りました"));
     return kExitOk;
 }
 

@@ -24,8 +24,12 @@ struct MemoOptions {
     qint16 contact = 0;
     qint16 request = 0;
     QString message;
+    bool strict = false; // a text too long for its field is refused instead of cut
 };
-// memo send: appends an unread memo to the recipient's memo file.
+// memo send: appends an unread memo to the recipient's memo file. A text longer than its field
+// is cut, and standard error says which and to what; with strict nothing is sent then. The taker
+// defaults to the desk's own name: a parametr.dat that cannot be read is a failure then.
+// A name every desk cannot use as a memo file name is refused.
 int runMemoSend(Desk &desk, const MemoOptions &memo);
 
 // memo list NAME: one line per whole record of the person's memo file. A missing file prints
@@ -33,11 +37,13 @@ int runMemoSend(Desk &desk, const MemoOptions &memo);
 int runMemoList(Desk &desk, const QString &name);
 
 // The index of the person with this name, or -1. A name matches exactly, or else with the blanks
-// at the end of both ignored (a hand-edited person.dat may keep them).
+// at the end of both ignored (a hand-edited person.dat may keep them; the name found is the one
+// whose memo file its owner's desk reads).
 int findPerson(const kz::BoardState &s, const QString &name);
 
-// A text as one printable field: trailing blanks removed, line breaks and other control
-// characters shown as blanks, so that one record stays one line of tab-separated fields.
+// A text as one printable field: line breaks and other control characters (the NULs that pad a
+// field written by another program too) shown as blanks, then trailing blanks removed, so that
+// one record stays one line of tab-separated fields.
 QString printable(const QString &text);
 
 } // namespace ctl

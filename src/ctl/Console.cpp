@@ -29,10 +29,20 @@ void printLine(const QString &line)
     write(stdout, line + QLatin1Char('\n'));
 }
 
-int fail(const QString &message)
+void warn(const QString &message)
 {
     write(stderr, QStringLiteral("kazamiban-ctl: ") + oneLine(message) + QLatin1Char('\n'));
+}
+
+int fail(const QString &message)
+{
+    warn(message);
     return kExitFailed;
+}
+
+bool outputWritten()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 int usageError(const QString &message)

@@ -16,6 +16,11 @@ inline constexpr int kExitUsage = 2;
 void printLine(const QString &line);
 // Prints "kazamiban-ctl: <message>" on standard error and returns kExitFailed.
 int fail(const QString &message);
+// Prints "kazamiban-ctl: <message>" on standard error; the command goes on.
+void warn(const QString &message);
+// Whether everything printed on standard output has reached it (flushed; false when it could not
+// be written, a full disk or a closed pipe).
+bool outputWritten();
 inline int fail(const kz::FileResult &result) { return fail(result.message()); }
 // Prints the fault and the usage text on standard error and returns kExitUsage.
 int usageError(const QString &message);

@@ -4,12 +4,14 @@ namespace ctl {
 
 namespace {
 
-// Every option takes a value; the commands check which ones apply to them.
+// Options that take a value, and switches that take none (held with an empty value); the
+// commands check which ones apply to them.
 const QStringList kOptions = {
     QStringLiteral("desk"),    QStringLiteral("folder"),  QStringLiteral("to"),
     QStringLiteral("from"),    QStringLiteral("taker"),   QStringLiteral("kind"),
     QStringLiteral("contact"), QStringLiteral("request"), QStringLiteral("message"),
 };
+const QStringList kSwitches = {QStringLiteral("strict")};
 
 } // namespace
 
@@ -42,11 +44,16 @@ std::optional<CtlArgs> parseArgs(const QStringList &args, QString &error)
             value = name.mid(eq + 1);
             name.truncate(eq);
         }
-        if (!kOptions.contains(name)) {
+        const bool isSwitch = kSwitches.contains(name);
+        if (!kOptions.contains(name) && !isSwitch) {
             error = QStringLiteral("不明なオプションです: --%1").arg(name);
             return std::nullopt;
         }
-        if (eq < 0) {
+        if (isSwitch && eq >= 0) {
+            error = QStringLiteral("--%1 には値を付けません").arg(name);
+            return std::nullopt;
+        }
+        if (eq < 0 && !isSwitch) {
             if (i + 1 >= args.size()) {
                 error = QStringLiteral("--%1 に値がありません").arg(name);
                 return std::nullopt;
@@ -71,7 +78,7 @@ QString usageText()
         "  persons                        名簿を表示します (番号<TAB>名前<TAB>行き先)\n"
         "  set 名前 行き先                 その人の行き先を書き換えます (カンマは . になります)\n"
         "  memo send --to 名前 [--from 相手] [--taker 受付者] [--kind 0-3]\n"
-        "            [--contact 0-2] [--request 0-3] [--message 伝言]\n"
+        "            [--contact 0-2] [--request 0-3] [--message 伝言] [--strict]\n"
         "                                 伝言メモを送ります\n"
         "  memo list 名前                  その人の伝言メモを一件一行で表示します\n"
         "  check                          机と共有フォルダのファイルを点検します\n"
@@ -81,6 +88,7 @@ QString usageText()
         "  --kind    0 なし, 1 電話, 2 来客, 3 他\n"
         "  --contact 0 なし, 1 電話あり, 2 訪問あり\n"
         "  --request 0 なし, 1 電話を下さい, 2 再度電話します, 3 再度訪問します\n"
+        "  --strict  欄の幅 (相手 30, 受付者 20, 伝言 200 バイト) を超える文は切らずに送りません\n"
         "  --        これより後はオプションとして読みません (- で始まる行き先など)\n"
         "\n"
         "終了コード: 0 成功, 1 失敗 (理由を標準エラーに表示), 2 使い方の誤り\n");

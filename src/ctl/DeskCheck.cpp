@@ -4,6 +4,7 @@
 
 #include "board/Cp932.h"
 #include "board/DataFiles.h"
+#include "board/LineFormat.h"
 #include "board/MemoFile.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ void DeskCheck::checkLocalFiles()
         {QStringLiteral("pathfile.dat"), [](int line) { return line == 1; }, &kz::loadDataFolder,
          nullptr},
         {QStringLiteral("parametr.dat"), [](int line) { return line == 6; }, &kz::loadSettings,
-         nullptr},
+         [](const kz::BoardState &) { return 6; }},
         {QStringLiteral("place.dat"), [](int line) { return line >= 2; }, &kz::loadPlaces,
          [](const kz::BoardState &s) { return 1 + int(s.placeCount); }},
         {QStringLiteral("denmoto.dat"), [](int line) { return line >= 2; }, &kz::loadSources,
@@ -151,6 +152,8 @@ void DeskCheck::checkLocalFiles()
         addLoadResult(loaded);
         if (loaded && f.usedLines)
             checkUnreadLines(path, bytes, f.usedLines(m_local));
+        if (loaded && f.name == QLatin1String("parametr.dat"))
+            checkLayout(path);
     }
     // The board appends person.dat to the folder as it stands: without a separator at its end
     // it looks for a file beside the folder instead of in it.
@@ -158,6 +161,35 @@ void DeskCheck::checkLocalFiles()
         add(m_desk.paths.localFile(QStringLiteral("pathfile.dat")), Problem::Where::Line, 1,
             QStringLiteral("フォルダ「%1」の末尾に \\ がないため、person.dat が「%1person.dat」として探されます")
                 .arg(m_local.dataFolder));
+}
+
+void DeskCheck::checkLayout(const QString &path)
+{
+    // The board lays itself out with its defaults instead of values it cannot use.
+    const kz::BoardState &s = m_local;
+    const struct {
+        int line;
+        QString caption;
+        double value;
+        bool usable;
+        QString instead;
+    } values[] = {
+        {1, QStringLiteral("行き先案内板の横並び数"), s.boardColumns,
+         kz::usableBoardColumns(s) == s.boardColumns, QStringLiteral("10")},
+        {2, QStringLiteral("行き先データの縦並び数"), double(s.paletteRows),
+         kz::usablePaletteRows(s) == s.paletteRows, QStringLiteral("5")},
+        {3, QStringLiteral("案内板の幅"), s.cellWidth, kz::usableCellWidth(s) == s.cellWidth,
+         QStringLiteral("1200")},
+        {4, QStringLiteral("案内板の高さ"), double(s.cellHeight),
+         kz::usableCellHeight(s) == s.cellHeight, QStringLiteral("300")},
+        {5, QStringLiteral("フォントのサイズ"), double(s.labelFontSize), s.labelFontSize > 0,
+         QStringLiteral("9.75")},
+    };
+    for (const auto &v : values)
+        if (!v.usable)
+            add(path, Problem::Where::Line, v.line,
+                QStringLiteral("%1 の値 %2 は使えないため、盤は %3 で表示します")
+                    .arg(v.caption, kz::numberText(v.value), v.instead));
 }
 
 void DeskCheck::checkPersonFile()
@@ -183,12 +215,20 @@ void DeskCheck::checkPersonFile()
     if (!m_personsLoaded)
         return;
     checkUnreadLines(path, bytes, 1 + 2 * int(m_persons.personCount));
+    // A count below zero reads no persons, as in place.dat and denmoto.dat; a fault all the same.
+    kz::LineReader countLine(bytes);
+    if (qint16 stated = 0; countLine.readInteger(stated) && stated < 0)
+        add(path, Problem::Where::Line, 1,
+            QStringLiteral("人数 %1 が負の数のため、名簿は空として読まれます").arg(stated));
 
     QSet<QString> seen;
     for (int i = 0; i < m_persons.personCount; ++i) {
         const QString &name = m_persons.personNames[size_t(i)];
         const int line = 2 + 2 * i;
-        if (const QString why = kz::unsafeNameReason(name); !why.isEmpty())
+        if (name.isEmpty())
+            add(path, Problem::Where::Line, line,
+                QStringLiteral("名前が空です: 盤には名前のない欄が出て、伝言ファイルは「.mem」になります"));
+        else if (const QString why = kz::memoNameFault(name); !why.isEmpty())
             add(path, Problem::Where::Line, line, why);
         if (seen.contains(name))
             add(path, Problem::Where::Line, line,
@@ -200,17 +240,30 @@ void DeskCheck::checkPersonFile()
 
 void DeskCheck::checkUserName()
 {
-    // The desk reads the memo file of its user's name: a name that is not on the board means
-    // the memos taken for this user are never shown.
+    // The desk reads the memo file of its user's name exactly as written: a name that is not on
+    // the board, even one that differs only by blanks at its end, means the memos taken for this
+    // user are never shown.
     const QString &name = m_local.userName;
     if (name.isEmpty() || !m_personsLoaded)
         return;
     const QString path = m_desk.paths.localFile(QStringLiteral("parametr.dat"));
-    if (const QString why = kz::unsafeNameReason(name); !why.isEmpty())
+    const int near = findPerson(m_persons, name);
+    if (near >= 0 && !isOnBoard(name))
+        add(path, Problem::Where::Line, 6,
+            QStringLiteral("あなたの名前「%1」は名簿の「%2」と末尾の空白が違うため、その人の伝言が表示されません")
+                .arg(name, m_persons.personNames[size_t(near)]));
+    else if (const QString why = kz::memoNameFault(name); !why.isEmpty())
         add(path, Problem::Where::Line, 6, why);
-    else if (findPerson(m_persons, name) < 0)
+    else if (near < 0)
         add(path, Problem::Where::Line, 6,
             QStringLiteral("あなたの名前「%1」が名簿 (person.dat) にありません").arg(name));
+}
+
+bool DeskCheck::isOnBoard(const QString &name) const
+{
+    const auto begin = m_persons.personNames.cbegin();
+    const auto end = begin + std::clamp<int>(m_persons.personCount, 0, kz::kListCapacity);
+    return std::find(begin, end, name) != end;
 }
 
 void DeskCheck::checkMemoFiles()
@@ -222,7 +275,7 @@ void DeskCheck::checkMemoFiles()
                                                      QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &info : files) {
         const QString owner = info.fileName().chopped(4);
-        if (m_personsLoaded && findPerson(m_persons, owner) < 0)
+        if (m_personsLoaded && !isOnBoard(owner))
             add(info.filePath(), Problem::Where::File, 0,
                 QStringLiteral("「%1」という人は名簿にいないため、この伝言は誰にも表示されません")
                     .arg(owner));

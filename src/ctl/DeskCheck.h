@@ -32,6 +32,7 @@ public:
 
 private:
     void checkLocalFiles();
+    void checkLayout(const QString &path);
     void checkPersonFile();
     void checkUserName();
     void checkMemoFiles();
@@ -45,6 +46,8 @@ private:
     void checkLines(const QString &path, const QByteArray &bytes, IsTextLine isTextLine);
     // A list file whose count covers fewer lines than it holds.
     void checkUnreadLines(const QString &path, const QByteArray &bytes, int usedLines);
+    // Whether a person of exactly this name is on the board (the board opens name + ".mem").
+    bool isOnBoard(const QString &name) const;
     void addLoadResult(const kz::FileResult &result);
     void add(const QString &path, Problem::Where where, int at, const QString &reason);
 

@@ -72,6 +72,7 @@ std::optional<Action> prepareMemoSend(const CtlArgs &args, QString &error)
     memo.from = args.value(QStringLiteral("from")).value_or(QString());
     memo.taker = args.value(QStringLiteral("taker"));
     memo.message = args.value(QStringLiteral("message")).value_or(QString());
+    memo.strict = args.value(QStringLiteral("strict")).has_value();
     if (!codeOption(args, QStringLiteral("kind"), 3, memo.kind, error)
         || !codeOption(args, QStringLiteral("contact"), 2, memo.contact, error)
         || !codeOption(args, QStringLiteral("request"), 3, memo.request, error))
@@ -93,7 +94,7 @@ const Command *findCommand(const QStringList &words)
         {{QStringLiteral("memo"), QStringLiteral("send")}, 0,
          {QStringLiteral("to"), QStringLiteral("from"), QStringLiteral("taker"),
           QStringLiteral("kind"), QStringLiteral("contact"), QStringLiteral("request"),
-          QStringLiteral("message")},
+          QStringLiteral("message"), QStringLiteral("strict")},
          [](const QStringList &, const CtlArgs &a, QString &error) {
              return prepareMemoSend(a, error);
          }},
@@ -154,7 +155,11 @@ int main(int argc, char **argv)
         return usageError(error);
     if (args->help) {
         printLine(usageText().chopped(1)); // the text ends with its own line end
-        return kExitOk;
+        return outputWritten() ? kExitOk : fail(QStringLiteral("標準出力に書き込めませんでした"));
     }
-    return dispatch(*args);
+    const int exitCode = dispatch(*args);
+    // A listing that did not reach its reader (a full disk, a closed pipe) is a failure.
+    if (!outputWritten())
+        return fail(QStringLiteral("標準出力に書き込めませんでした"));
+    return exitCode;
 }

@@ -180,6 +180,14 @@ private slots:
         QTest::newRow("emoji in a memo")
             << QStringList{"memo", "send", "--to", "鈴木", "--message", "了解😀"} << 1
             << u"U+1F600"_qs;
+        QTest::newRow("memo to a device name")
+            << QStringList{"memo", "send", "--to", "con.txt"} << 1 << u"装置名「CON」"_qs;
+        QTest::newRow("memo to a name with ?")
+            << QStringList{"memo", "send", "--to", "A?B"} << 1 << u"「?」"_qs;
+        QTest::newRow("memo to a name ending in a dot")
+            << QStringList{"memo", "send", "--to", "x."} << 1 << u"末尾"_qs;
+        QTest::newRow("--strict with a value")
+            << QStringList{"memo", "send", "--to", "鈴木", "--strict=1"} << 2 << u"--strict"_qs;
         QTest::newRow("desk that does not exist")
             << QStringList{"--desk", "/nonexistent/desk", "persons"} << 1 << u"/nonexistent/desk"_qs;
     }
@@ -282,6 +290,79 @@ private slots:
         QCOMPARE(third.mid(64, 6), QByteArray(6, '\0'));
     }
 
+    void setStoresWhatEveryDeskReadsBack()
+    {
+        // A leading double quote would make every desk read only up to the next one, leading
+        // blanks would be skipped: both are stored as the board's edit box stores them.
+        QCOMPARE(ctl({"set", "鈴木", "  \"VIP\" 来訪中,3F"}).exitCode, 0);
+        QCOMPARE(readBytes(shared(QStringLiteral("person.dat"))).split('\n').at(4),
+                 sjis(u"＂VIP＂ 来訪中.3F"_qs) + "\r");
+        QVERIFY(ctl({"persons"}).out.contains(u"1\t鈴木\t＂VIP＂ 来訪中.3F\n"));
+    }
+
+    void memoSendSaysWhatWasCut()
+    {
+        // 110 full-width characters are 220 bytes: the record keeps the first 100 characters.
+        const QString message = QString(110, QChar(u'伝'));
+        const QString from = QStringLiteral("株式会社ＡＢＣ商事　営業部　小林様");
+        const QStringList args{"memo", "send", "--to", "鈴木", "--taker", "受付", "--from", from,
+                               "--message", message};
+        const QString memoFile = shared(QStringLiteral("鈴木.mem"));
+
+        const Run strict = ctl(QStringList(args) << "--strict");
+        QCOMPARE(strict.exitCode, 1);
+        QVERIFY2(strict.err.contains(u"--message は 200 バイト") && strict.err.contains(u"--from は 30 バイト"),
+                 qPrintable(strict.err));
+        QVERIFY(!QFileInfo::exists(memoFile));
+
+        const Run sent = ctl(args);
+        QCOMPARE(sent.exitCode, 0);
+        QVERIFY2(sent.err.contains(u"--message は 200 バイト") && sent.err.contains(u"「"_qs + message.left(100) + u"」"_qs),
+                 qPrintable(sent.err));
+        QVERIFY2(sent.err.contains(u"「株式会社ＡＢＣ商事　営業部　小」"), qPrintable(sent.err));
+        QVERIFY(!sent.err.contains(u"--taker"));
+        const QByteArray rec = readBytes(memoFile);
+        QCOMPARE(rec.size(), 300);
+        QCOMPARE(rec.mid(100, 200), sjis(message.left(100)));
+    }
+
+    void memoSendNeedsTheDesksName()
+    {
+        // parametr.dat that cannot be read to its sixth line (here a number that is none): no
+        // taker, no memo.
+        writeBytes(local(QStringLiteral("parametr.dat")), lines({" 10 ", "五", " 1200 ", " 300 ", " 10 ", "山田"}));
+        const Run r = ctl({"memo", "send", "--to", "鈴木"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(u"受付者") && r.err.contains(u"--taker") && r.err.contains(u"parametr.dat"),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(shared(QStringLiteral("鈴木.mem"))));
+        QCOMPARE(ctl({"memo", "send", "--to", "鈴木", "--taker", "受付"}).exitCode, 0);
+    }
+
+    void memoListTrimsPaddingOfOtherPrograms()
+    {
+        // Fields padded with NULs instead of blanks, and a line break inside the message.
+        QByteArray rec(300, '\0');
+        rec[0] = 1;
+        rec.replace(44, 4, sjis(u"受付"_qs));
+        rec.replace(100, 6, QByteArray("ab\r\ncd"));
+        writeBytes(shared(QStringLiteral("鈴木.mem")), rec);
+        const Run r = ctl({"memo", "list", "鈴木"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("1\t1\t\t\t受付\t0\t0\t0\t\tab cd\n"));
+    }
+
+    void failedOutputIsAFailure()
+    {
+        QProcess p;
+        p.setWorkingDirectory(m_desk);
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(KAZAMIBAN_CTL), {QStringLiteral("persons")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(u"標準出力"));
+    }
+
     void memoListOfMissingFileCreatesNothing()
     {
         const Run r = ctl({"memo", "list", "佐藤"});
@@ -339,6 +420,36 @@ private slots:
         const QString again = ctl({"check"}).out;
         QVERIFY2(again.contains(u"退職者.mem") && again.contains(u"名簿にいない"), qPrintable(again));
         QVERIFY2(again.contains(u"parametr.dat 6 行目") && again.contains(u"高橋"), qPrintable(again));
+    }
+
+    void checkFindsNamesAndValuesTheBoardCannotUse()
+    {
+        // Names no Windows desk can use for a memo file, an empty name, the user's name with a
+        // blank at its end (the board opens "山田 .mem"), a line after the six of parametr.dat,
+        // and layout values the board replaces by its defaults.
+        writeBytes(shared(QStringLiteral("person.dat")),
+                   lines({" 5 ", "山田", "在席", "CON", "", "A?B", "", "x.", "", "", ""}));
+        writeBytes(local(QStringLiteral("parametr.dat")),
+                   lines({" 0 ", " 5 ", " 1200 ", " -3 ", " 0 ", "山田 ", "余分"}));
+        const Run r = ctl({"check"});
+        QCOMPARE(r.exitCode, 1);
+        const QStringList expected{
+            u"person.dat 4 行目: 名前「CON」"_qs, u"person.dat 6 行目: 名前「A?B」"_qs,
+            u"person.dat 8 行目: 名前「x.」"_qs,  u"person.dat 10 行目: 名前が空"_qs,
+            u"parametr.dat 6 行目: あなたの名前「山田 」は名簿の「山田」と末尾の空白が違う"_qs,
+            u"parametr.dat 7 行目"_qs,           u"parametr.dat 1 行目: 行き先案内板の横並び数"_qs,
+            u"parametr.dat 4 行目: 案内板の高さ"_qs, u"parametr.dat 5 行目: フォントのサイズ"_qs,
+        };
+        for (const QString &e : expected)
+            QVERIFY2(r.out.contains(e), qPrintable(e + u"\n"_qs + r.out));
+        QVERIFY2(!r.out.contains(u"parametr.dat 2 行目") && !r.out.contains(u"parametr.dat 3 行目"),
+                 qPrintable(r.out));
+
+        // A negative count reads no persons, and is a fault as in place.dat.
+        writeBytes(shared(QStringLiteral("person.dat")), lines({" -2 ", "山田", "在席"}));
+        writeBytes(local(QStringLiteral("parametr.dat")), lines({" 10 ", " 5 ", " 1200 ", " 300 ", " 10 ", ""}));
+        const QString negative = ctl({"check"}).out;
+        QVERIFY2(negative.contains(u"person.dat 1 行目: 人数 -2 が負の数"), qPrintable(negative));
     }
 
     // Several desks setting destinations at the same moment: each writer's last value survives
