@@ -106,6 +106,12 @@ RefreshCache::PersonsLoad RefreshCache::loadPersons(BoardState &s, const DeskPat
     return load;
 }
 
+RefreshCache::MemoCount RefreshCache::memoCount() const
+{
+    if (!m_memo.valid) return {};
+    return {m_memoScanned, m_memoUnread};
+}
+
 void RefreshCache::countUnread(BoardState &s, const DeskPaths &desk)
 {
     const Paths &p = paths(s, desk);

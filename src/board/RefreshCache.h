@@ -45,6 +45,14 @@ public:
 
     const Reads &reads() const { return m_reads; }
 
+    // The user's memo file as the last countUnread left it: its whole records and the unread
+    // ones among them (both 0 when it could not be read).
+    struct MemoCount {
+        qint32 records = 0;
+        qint32 unread = 0;
+    };
+    MemoCount memoCount() const;
+
     // The files the refresh reads, as host paths (empty when there is none, e.g. a memo file
     // whose name cannot be a file name): for a watcher that wants to know when they change.
     QString dataFolderFile(const BoardState &s, const DeskPaths &desk);

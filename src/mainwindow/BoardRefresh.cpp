@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 #include <cstdio>
 
 BoardRefresh::BoardRefresh(QTimer *timer1, QObject *parent)
@@ -30,7 +31,20 @@ void BoardRefresh::readDataFolderAndUnread(bool timerTick)
     const qint16 hadUnread = s.hasUnread;
     m_cache.countUnread(s, desk);
     if (s.hasUnread != hadUnread) traceRefresh(s.hasUnread ? "unread=1" : "unread=0");
+    noticeArrivals();
     watchFiles();
+}
+
+// Memos count as arrived when records were appended and the unread ones rose; the user's own
+// restore or reading changes no record count. The first refresh only learns the count.
+void BoardRefresh::noticeArrivals()
+{
+    const kz::RefreshCache::MemoCount now = m_cache.memoCount();
+    const std::optional<kz::RefreshCache::MemoCount> before = std::exchange(m_memos, now);
+    if (!before || now.records <= before->records || now.unread <= before->unread) return;
+    const kz::FindResult first = kz::findNextUnread(before->records);
+    if (first.outcome != kz::FindResult::Outcome::Found) return;
+    emit memosArrived(first.record, int(now.unread - before->unread));
 }
 
 kz::RefreshCache::PersonsLoad BoardRefresh::readPersons()

@@ -6,9 +6,12 @@
 // every change on file systems that give no change notice.
 
 #include "board/FileWatch.h"
+#include "board/MemoFile.h"
 #include "board/RefreshCache.h"
 
 #include <QObject>
+
+#include <optional>
 
 class QTimer;
 
@@ -29,11 +32,17 @@ public:
 signals:
     // A watched file changed while Timer1 runs: time for a refresh.
     void changedOnDisk();
+    // Memos were appended to the user's memo file and the unread ones rose: `first` is the first
+    // of them, `count` how many arrived.
+    void memosArrived(const kz::MemoRecord &first, int count);
 
 private:
+    void noticeArrivals();
+
     QTimer *m_timer1;
     kz::RefreshCache m_cache;
     kz::FileWatch *m_watch = nullptr; // none under KAZAMIBAN_NO_FILE_WATCH
+    std::optional<kz::RefreshCache::MemoCount> m_memos; // as the last refresh found the memo file
 };
 
 // With KAZAMIBAN_TRACE_REFRESH set, writes "kazamiban-trace <event> <monotonic ns>" on stderr:

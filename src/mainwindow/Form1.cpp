@@ -17,6 +17,7 @@
 #include "settings/Form8.h"
 #include "ui/ColourButton.h"
 #include "ui/Cursor.h"
+#include "ui/DesktopNotice.h"
 #include "ui/Fonts.h"
 #include "ui/HelpWindow.h"
 #include "ui/LongText.h"
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -120,6 +122,7 @@ struct Form1::Impl {
     QTimer *timer1;
     QTimer *timer2;
     BoardRefresh *files;        // what the refresh reads, and the watch that runs it early
+    ui::DesktopNotice *notice;  // tells the desktop when memos arrive
     LayoutInputs laidOut;       // what the last layout was made from
     int editIndex = -1;         // the cell the destination edit box was opened over
     bool personBoxOpen = false; // the box telling that person.dat cannot be read is showing
@@ -132,6 +135,7 @@ struct Form1::Impl {
     void refresh(bool timerTick);
     LayoutInputs layoutInputs() const;
     void alternateCaption();
+    void memosArrived(const kz::MemoRecord &first, int count);
     void showPersonFileMissing(QWidget *parent);
     void onResize();
 
@@ -188,6 +192,7 @@ Form1::Impl::Impl(Form1 *form)
     , timer1(new QTimer(form))
     , timer2(new QTimer(form))
     , files(new BoardRefresh(timer1, form))
+    , notice(new ui::DesktopNotice(form))
 {
     q->setCentralWidget(client);
 
@@ -236,6 +241,9 @@ Form1::Impl::Impl(Form1 *form)
     timer1->setInterval(3000);
     QObject::connect(timer1, &QTimer::timeout, q, [this] { refresh(true); });
     QObject::connect(files, &BoardRefresh::changedOnDisk, q, [this] { refresh(false); });
+    QObject::connect(files, &BoardRefresh::memosArrived, q,
+                     [this](const kz::MemoRecord &first, int count) { memosArrived(first, count); });
+    QObject::connect(notice, &ui::DesktopNotice::clicked, q, [this] { q->showWaitingMemo(); });
     timer2->setObjectName(QStringLiteral("Timer2"));
     timer2->setInterval(1000);
     QObject::connect(timer2, &QTimer::timeout, q, [this] { alternateCaption(); });
@@ -395,6 +403,19 @@ void Form1::Impl::alternateCaption()
         s.titlePhase = 1;
     }
     command2->setText(s.hasUnread ? QStringLiteral("伝言") : QStringLiteral("メモ"));
+}
+
+// The caption alternates only while the board can be seen: a desktop notice tells of new memos
+// while it is covered. Its texts come from other desks, so they are shown as plain text.
+void Form1::Impl::memosArrived(const kz::MemoRecord &first, int count)
+{
+    static const QRegularExpression trailingBlanks(QStringLiteral("[ \\x{3000}]+$"));
+    const QString caller = QString(first.caller).remove(trailingBlanks).toHtmlEscaped();
+    const QString recipient = QString(first.recipient).remove(trailingBlanks).toHtmlEscaped();
+    QString body = caller.isEmpty() ? QStringLiteral("%1さんへ").arg(recipient)
+                                    : QStringLiteral("%1様から %2さんへ").arg(caller, recipient);
+    if (count > 1) body += QStringLiteral("（ほか %1 件）").arg(count - 1);
+    notice->show(QStringLiteral("伝言が届きました"), body);
 }
 
 // One box at a time: refreshes that come while it is open show no second one.
@@ -647,6 +668,14 @@ void Form1::paintNamesYellow()
 }
 
 void Form1::printLine(const QString &text) { d->client->print(text); }
+
+void Form1::showWaitingMemo()
+{
+    showBoard();
+    if (isMinimized()) showNormal();
+    const kz::BoardState &s = kz::boardState();
+    if (s.hasUnread && !s.paletteOpen) d->memoButton();
+}
 
 // A dropped label's text becomes the destination of the cell under the cursor, saved at once;
 // the destination palette closes. A drop that names no shown person changes nothing.

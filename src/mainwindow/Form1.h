@@ -29,6 +29,9 @@ public:
     void paintNamesYellow();
     // Prints one line of text on the window at its text position (in its font and fore colour).
     void printLine(const QString &text);
+    // Brings the board to the front and shows the next unread memo, as the memo button does
+    // (a click on the desktop's notice of new memos).
+    void showWaitingMemo();
 
     // A dragged label (a destination preset or a message source) dropped on a destination label:
     // the cell under the cursor takes its text as the person's destination.
