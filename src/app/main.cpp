@@ -1,13 +1,93 @@
-// 風見盤 — the board program. Starts the board window in the current working directory.
+// 風見盤 — the board program. Starts the board window in its desk folder: the current folder,
+// the one given with --desk, or its own one when started from the desktop's menu (--own-desk).
+// One board per desk: a second start there brings the running one to the front.
+#include "app/OneBoard.h"
+#include "app/StartOptions.h"
 #include "mainwindow/Form1.h"
+#include "ui/DesktopNotice.h"
 #include "ui/Fonts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace {
+
+void say(FILE *to, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+    if (!text.endsWith(QLatin1Char('\n'))) std::fputc('\n', to);
+}
+
+// Asks for no window: the usage text, or switching the start at login. Such a run needs no
+// display.
+bool windowless(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a.startsWith("--autostart")) return true;
+    }
+    return false;
+}
+
+int runWindowless(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<app::StartOptions> options =
+        app::parseStartOptions(QCoreApplication::arguments().mid(1), error);
+    if (!options) {
+        say(stderr, QStringLiteral("kazamiban: ") + error);
+        say(stderr, app::startUsage());
+        return 2;
+    }
+    if (options->autostart) {
+        QString done;
+        error = app::switchAutostart(*options->autostart, done);
+        say(error.isEmpty() ? stdout : stderr, error.isEmpty() ? done : QStringLiteral("kazamiban: ") + error);
+        return error.isEmpty() ? 0 : 1;
+    }
+    say(stdout, app::startUsage());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (windowless(argc, argv)) return runWindowless(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("風見盤"));
+    QGuiApplication::setDesktopFileName(ui::kDesktopId);
+
+    QString error;
+    const std::optional<app::StartOptions> options =
+        app::parseStartOptions(QApplication::arguments().mid(1), error);
+    if (!options) {
+        say(stderr, QStringLiteral("kazamiban: ") + error);
+        say(stderr, app::startUsage());
+        return 2;
+    }
+    error = app::enterDesk(*options);
+    if (!error.isEmpty()) {
+        say(stderr, QStringLiteral("kazamiban: ") + error);
+        return 1;
+    }
+
+    app::OneBoard one(QDir::currentPath());
+    if (one.handedToRunning()) return 0;
+    one.listen([] {
+        Form1 *board = Form1::showBoard();
+        if (board->isMinimized()) board->showNormal();
+    });
+
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     ui::installFontSubstitutes();
     Form1::show();
     return QApplication::exec();

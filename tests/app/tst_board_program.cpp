@@ -1,0 +1,124 @@
+// The board program as the desktop starts it: the desk folder from --desk, its own desk folder
+// for a start from the menu (--own-desk, created at the first start), one board per desk (a
+// second start in the same desk hands over to the running board and ends), and the start at
+// login switched on and off with --autostart.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kBoard = QStringLiteral(KAZAMIBAN_BIN_DIR "/kazamiban");
+
+// A board process on the offscreen platform, with its data and config folders in `home`.
+struct Board {
+    QProcess process;
+    Board(const QString &home, const QStringList &args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("KAZAMIBAN_TRACE_REFRESH"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.start(kBoard, args);
+    }
+    ~Board()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QByteArray err;
+    // Whether the board has finished its start-up (it says so on stderr when traced).
+    bool started()
+    {
+        err += process.readAllStandardError();
+        return err.contains("kazamiban-trace started");
+    }
+};
+
+// A desk whose shared folder holds a person.dat, so that the board starts without a message.
+void makeDesk(const QString &desk)
+{
+    QDir().mkpath(desk + QStringLiteral("/share"));
+    QFile path(desk + QStringLiteral("/pathfile.dat"));
+    QVERIFY(path.open(QIODevice::WriteOnly));
+    path.write((desk + QStringLiteral("/share/\r\n")).toUtf8());
+    QFile persons(desk + QStringLiteral("/share/person.dat"));
+    QVERIFY(persons.open(QIODevice::WriteOnly));
+    persons.write(" 0 \r\n");
+}
+
+} // namespace
+
+class TestBoardProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void deskThatIsNoFolderIsRefused()
+    {
+        QTemporaryDir home;
+        Board board(home.path(), {QStringLiteral("--desk"), home.filePath(QStringLiteral("none"))});
+        QVERIFY(board.process.waitForFinished(20000));
+        QCOMPARE(board.process.exitCode(), 1);
+        QVERIFY(QString::fromLocal8Bit(board.process.readAllStandardError())
+                    .contains(QStringLiteral("机のフォルダがありません")));
+    }
+
+    void menuStartCreatesItsOwnDesk()
+    {
+        QTemporaryDir home;
+        Board board(home.path(), {QStringLiteral("--own-desk")});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(QStringLiteral("data/kazamiban"))).isDir(), 20000);
+        QCOMPARE(board.process.state(), QProcess::Running);
+    }
+
+    void secondStartInTheSameDeskHandsOver()
+    {
+        QTemporaryDir home;
+        const QString deskA = home.filePath(QStringLiteral("a")), deskB = home.filePath(QStringLiteral("b"));
+        makeDesk(deskA);
+        makeDesk(deskB);
+        Board first(home.path(), {QStringLiteral("--desk"), deskA});
+        QTRY_VERIFY_WITH_TIMEOUT(first.started(), 20000);
+
+        Board second(home.path(), {QStringLiteral("--desk=") + deskA + QStringLiteral("/.")});
+        QVERIFY(second.process.waitForFinished(20000));
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 0);
+        QVERIFY(!second.started());
+        QCOMPARE(first.process.state(), QProcess::Running);
+
+        Board other(home.path(), {QStringLiteral("--desk"), deskB}); // another desk: a board of its own
+        QTRY_VERIFY_WITH_TIMEOUT(other.started(), 20000);
+    }
+
+    void autostartIsSwitchedOnAndOff()
+    {
+        QTemporaryDir home;
+        const QString entry = home.filePath(
+            QStringLiteral("config/autostart/io.github.kazamiban.Kazamiban.desktop"));
+        Board on(home.path(), {QStringLiteral("--autostart"), QStringLiteral("on")});
+        QVERIFY(on.process.waitForFinished(20000));
+        QCOMPARE(on.process.exitCode(), 0);
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("\nExec=kazamiban --own-desk\n"));
+        QVERIFY(text.contains("\nName[ja]=風見盤\n"));
+        file.close();
+
+        Board off(home.path(), {QStringLiteral("--autostart=off")});
+        QVERIFY(off.process.waitForFinished(20000));
+        QCOMPARE(off.process.exitCode(), 0);
+        QVERIFY(!QFile::exists(entry));
+
+        Board wrong(home.path(), {QStringLiteral("--autostart"), QStringLiteral("maybe")});
+        QVERIFY(wrong.process.waitForFinished(20000));
+        QCOMPARE(wrong.process.exitCode(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoardProgram)
+#include "tst_board_program.moc"
