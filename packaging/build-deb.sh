@@ -1,32 +1,23 @@
 #!/usr/bin/env bash
-# Builds a Debian package of the board and kazamiban-ctl for the machine it runs on:
-# a Release build in build-deb/, then build-deb/kazamiban_<version>_<arch>.deb holding
-# /usr/bin/kazamiban and /usr/bin/kazamiban-ctl. Install it with `apt install ./build-deb/*.deb`.
+# Builds the Debian package of the board and kazamiban-ctl for the machine it runs on: a Release
+# build in build-deb/, then CPack makes build-deb/package/kazamiban_<version>_<arch>.deb from the
+# install rules (`cmake --install` installs the same files). Checks the desktop entry, the
+# AppStream metainfo and the package (lintian) when those tools are there.
+# Install the package with `apt install ./build-deb/package/kazamiban_*.deb`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DKAZAMIBAN_BUILD_TESTS=OFF
-cmake --build build-deb -j"$(nproc)" --target kazamiban kazamiban-ctl
-
-version="$(sed -n 's/^project(kazamiban VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-arch="$(dpkg --print-architecture)"
-stage="build-deb/stage"
-rm -rf "$stage"
-install -D -m 0755 -s build-deb/src/app/kazamiban "$stage/usr/bin/kazamiban"
-install -D -m 0755 -s build-deb/src/ctl/kazamiban-ctl "$stage/usr/bin/kazamiban-ctl"
-install -D -m 0644 README.md "$stage/usr/share/doc/kazamiban/README.md"
-mkdir -p "$stage/DEBIAN"
-cat > "$stage/DEBIAN/control" <<CONTROL
-Package: kazamiban
-Version: $version
-Architecture: $arch
-Maintainer: Kazamiban maintainers <kazamiban@localhost>
-Depends: libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho
-Section: misc
-Priority: optional
-Description: whereabouts and message board for small offices
- Every member runs a board showing where each colleague is and takes message
- memos for those who are out; the desks share one folder on a file server.
- kazamiban-ctl sets destinations and sends memos from scripts.
-CONTROL
-dpkg-deb --root-owner-group --build "$stage" "build-deb/kazamiban_${version}_${arch}.deb"
+cmake --build build-deb -j"$(nproc)"
+(cd build-deb && cpack -G DEB)
+deb=$(ls build-deb/package/kazamiban_*.deb)
+echo "package: $deb"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate packaging/desktop/io.github.kazamiban.Kazamiban.desktop
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net packaging/desktop/io.github.kazamiban.Kazamiban.metainfo.xml
+fi
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb"
+fi

@@ -79,7 +79,13 @@ int main(int argc, char **argv)
 
     app::OneBoard one(QDir::currentPath());
     if (one.handedToRunning()) return 0;
+    // A later start in this desk: the box the board waits on, else the board, comes to the front.
     one.listen([] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->raise();
+            box->activateWindow();
+            return;
+        }
         Form1 *board = Form1::showBoard();
         if (board->isMinimized()) board->showNormal();
     });
