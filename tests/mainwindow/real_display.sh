@@ -5,7 +5,8 @@
 # colours, read from the screen's pixels; that real pointer and key input (xdotool) change a
 # destination, by a click on a name, text typed with a comma and Enter, and by dragging a preset
 # from the destination palette, which opens right under the board's frame; and that the options
-# dialog opens at the board's corner. person.dat is compared as bytes. Waits on conditions, never
+# dialog and the names editor open at the board's corner, and the board started again by the
+# names editor's write stands where it stood. person.dat is compared as bytes. Waits on conditions, never
 # on fixed sleeps.
 # Usage: real_display.sh <kazamiban executable> <screen_grab executable>
 set -eu
@@ -107,4 +108,31 @@ xdotool windowactivate --sync "$WIN" key ctrl+o
 wait_for '[ -n "$(other_window)" ]'
 DIALOG=$(other_window)
 wait_for '[ "$(outer "$DIALOG")" = "0 0" ] && [ "$(frame "$DIALOG")" != "0 0 0 0" ]'
-echo "real display under openbox: board and dialog at the corner, button colours, edit box and palette drag as expected"
+# 戻る (3720, 3240 twips; 41 x 25 pixels) closes it.
+set -- $(client "$DIALOG")
+xdotool mousemove $(($1 + 268)) $(($2 + 228)) click 1
+wait_for '[ -z "$(other_window)" ]'
+
+# The user drags the board by its title bar 100 pixels right and down. The names editor opens
+# at its corner, and its write starts the board again where it stood: its frame, not its client
+# area, back there. Ctrl+N; 追加 (960, 2160 twips), a name, Enter; 書き込み (2400, 1560).
+xdotool mousemove $((CX + 300)) $((CY - 8)) mousedown 1
+xdotool mousemove $((CX + 350)) $((CY + 40))
+xdotool mousemove $((CX + 400)) $((CY + 92))
+xdotool mouseup 1
+wait_for '[ "$(outer "$WIN")" = "100 100" ]'
+xdotool windowactivate --sync "$WIN" key ctrl+n
+wait_for '[ -n "$(other_window)" ]'
+EDITOR=$(other_window)
+wait_for '[ "$(outer "$EDITOR")" = "100 100" ] && [ "$(frame "$EDITOR")" != "0 0 0 0" ]'
+set -- $(client "$EDITOR")
+xdotool mousemove $(($1 + 84)) $(($2 + 156)) click 1
+xdotool type --delay 30 "Ito"
+xdotool key Return
+xdotool mousemove $(($1 + 192)) $(($2 + 116)) click 1
+wait_for '[ -z "$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -x "$WIN")" ]'
+wait_for '[ -n "$(xdotool search --onlyvisible --pid "$PID" --name "行き先案内板")" ]'
+WIN=$(xdotool search --onlyvisible --pid "$PID" --name '行き先案内板' | head -1)
+wait_for '[ "$(outer "$WIN")" = "100 100" ] && [ "$(frame "$WIN")" != "0 0 0 0" ]'
+grep -q "Ito" "$WORK/share/person.dat"
+echo "real display under openbox: board, dialog and editor at the corner, also after the names editor's write; button colours, edit box and palette drag as expected"
