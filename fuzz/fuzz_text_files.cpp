@@ -55,6 +55,13 @@ void roundTrip(int which, const kz::DeskPaths &desk, kz::BoardState &first, kz::
     // A file that ends early is read again a few times; the fuzzer does not wait between.
     const bool loaded = bool(kz::loadPersons(first, desk));
     second = first;
+    // A destination saved unchanged keeps every entry as stored, whatever another program wrote
+    // (quotes, bytes that are no text): every desk then reads exactly what it read before.
+    if (loaded && first.personCount > 0 && kz::savePersons(first, desk, kz::PersonsChange::place(0))) {
+        if (!kz::loadPersons(second, desk) || second.personNames != first.personNames
+            || second.personPlaces != first.personPlaces)
+            std::abort();
+    }
     if (loaded && kz::savePersons(first, desk, kz::PersonsChange::whole())) kz::loadPersons(second, desk);
 }
 
