@@ -11,6 +11,7 @@
 
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 
 using namespace memotest;
@@ -154,6 +155,30 @@ private slots:
         QCOMPARE(file.size(), 300);
         QCOMPARE(file.mid(70, 30), QByteArray("B\x8e\xd0 \x91\x8d\x96\xb1\x95\x94").leftJustified(30, ' '));
         QVERIFY(board->refreshEnabled());
+    }
+
+    // The memo window goes with the board when the board is moved, and the source palette with
+    // the memo window; under a board near the screen's foot the memo window is kept on the screen,
+    // so its buttons can be reached.
+    void memoWindowFollowsTheBoardOnScreen()
+    {
+        Form1 *board = loadBoard();
+        kz::boardState().selectedIndex = 0;
+        Form7 *memo = Form7::show();
+        QVERIFY(QTest::qWaitForWindowExposed(memo));
+        QTest::mouseClick(control(memo, "Command3"), Qt::LeftButton);
+        QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
+        Form9 *sources = Form9::loaded();
+
+        board->move(60, 30);
+        QTRY_COMPARE(memo->frameGeometry().topLeft(), board->frameGeometry().bottomLeft() + QPoint(0, 1));
+        QTRY_COMPARE(sources->frameGeometry().topLeft(), memo->frameGeometry().topRight() + QPoint(1, 0));
+
+        const QRect screen = board->screen()->availableGeometry();
+        board->move(0, screen.bottom() - board->frameGeometry().height());
+        QTRY_COMPARE(memo->frameGeometry().bottom(), screen.bottom());
+        QVERIFY(screen.contains(control(memo, "Command1")->mapToGlobal(QPoint(0, 0))));
+        QVERIFY(Form7::loaded());
     }
 
     // A message source released over a destination label of the board becomes that person's
