@@ -181,13 +181,14 @@ int runMemoSend(Desk &desk, const MemoOptions &memo)
 
     // The record's fields are fixed: a longer text is cut, and the sender learns what was kept.
     const struct {
-        const char *option;
+        QString option;
         const QString &text;
         int width;
     } fields[] = {
-        {"--taker", record.taker, kz::MemoRecord::kTakerWidth},
-        {"--from", record.caller, kz::MemoRecord::kCallerWidth},
-        {"--message", record.message, kz::MemoRecord::kMessageWidth},
+        {memo.taker ? QStringLiteral("--taker") : QStringLiteral("受付者 (parametr.dat のあなたの名前)"),
+         record.taker, kz::MemoRecord::kTakerWidth},
+        {QStringLiteral("--from"), record.caller, kz::MemoRecord::kCallerWidth},
+        {QStringLiteral("--message"), record.message, kz::MemoRecord::kMessageWidth},
     };
     QStringList cuts;
     for (const auto &f : fields) {
@@ -195,7 +196,7 @@ int runMemoSend(Desk &desk, const MemoOptions &memo)
             continue;
         const QString kept = kz::cp932::decode(kz::cp932::encodeField(f.text, f.width).bytes);
         cuts << QStringLiteral("%1 は %2 バイトを超えています。入るのは「%3」までです")
-                    .arg(QLatin1String(f.option))
+                    .arg(f.option)
                     .arg(f.width)
                     .arg(printable(kept));
     }

@@ -305,7 +305,7 @@ private slots:
         // 110 full-width characters are 220 bytes: the record keeps the first 100 characters.
         const QString message = QString(110, QChar(u'伝'));
         const QString from = QStringLiteral("株式会社ＡＢＣ商事　営業部　小林様");
-        const QStringList args{"memo", "send", "--to", "鈴木", "--taker", "受付", "--from", from,
+        const QStringList args{"memo", "send", "--to", "鈴木", "--taker", "受付センター第一係担当", "--from", from,
                                "--message", message};
         const QString memoFile = shared(QStringLiteral("鈴木.mem"));
 
@@ -320,7 +320,7 @@ private slots:
         QVERIFY2(sent.err.contains(u"--message は 200 バイト") && sent.err.contains(u"「"_qs + message.left(100) + u"」"_qs),
                  qPrintable(sent.err));
         QVERIFY2(sent.err.contains(u"「株式会社ＡＢＣ商事　営業部　小」"), qPrintable(sent.err));
-        QVERIFY(!sent.err.contains(u"--taker"));
+        QVERIFY2(sent.err.contains(u"--taker は 20 バイトを超えています。入るのは「受付センター第一係担」まで"), qPrintable(sent.err));
         const QByteArray rec = readBytes(memoFile);
         QCOMPARE(rec.size(), 300);
         QCOMPARE(rec.mid(100, 200), sjis(message.left(100)));
