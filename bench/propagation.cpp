@@ -4,16 +4,22 @@
 // line on stderr when a refresh brought a change onto its board; the time from just before the
 // save to that line is the propagation delay.
 //
-//   propagation <kazamiban> [rounds] [--no-watch]
+//   propagation <kazamiban> [rounds] [--no-watch] [--share DIR1 DIR2]
 //
 // --no-watch starts the boards with KAZAMIBAN_NO_FILE_WATCH=1: the refresh timer alone, as on a
-// file system that gives no change notices.
+// file system that gives no change notices. --share puts the shared folder on a file share: the
+// writing desk and board 1 reach it through DIR1, board 2 through DIR2 (a second mount of the same
+// share, a session of its own); each board's delay is given apart, with the time of one save and
+// of one refresh (pathfile.dat, person.dat changed, the memo file) through DIR2.
 #include "BenchDesk.h"
 
 #include "board/DataFiles.h"
 #include "board/MemoFile.h"
+#include "board/RefreshCache.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -90,17 +96,28 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString boardProgram = QFileInfo(args[1]).absoluteFilePath();
-    const int rounds = args.size() > 2 && args[2] != QLatin1String("--no-watch") ? args[2].toInt() : 100;
+    const int rounds = args.size() > 2 && args[2].at(0).isDigit() ? args[2].toInt() : 100;
     const bool noWatch = args.contains(QStringLiteral("--no-watch"));
+    const qsizetype shareAt = args.indexOf(QStringLiteral("--share"));
+    QStringList mounts;
+    if (shareAt > 0 && shareAt + 2 < args.size()) {
+        const QString sub = QStringLiteral("kazamiban-propagation-%1").arg(QCoreApplication::applicationPid());
+        for (int i = 1; i <= 2; ++i) mounts << QDir(args[shareAt + i]).filePath(sub) + QLatin1Char('/');
+        QDir().mkpath(mounts[0]);
+    }
 
     bench::Desk writer(101, 0); // the desk that makes the changes, and the shared folder
+    if (!mounts.isEmpty()) {
+        writer.shared = writer.state.dataFolder = mounts[0];
+        if (!kz::savePersons(writer.state, writer.paths, kz::PersonsChange::whole())) return 1;
+    }
     std::vector<std::unique_ptr<Board>> boards;
     for (int i = 0; i < 2; ++i) {
         auto b = std::make_unique<Board>();
         b->name = QStringLiteral("board %1").arg(i + 1);
         b->userName = writer.state.personNames[10 + i];
         kz::BoardState s;
-        s.dataFolder = writer.state.dataFolder;
+        s.dataFolder = mounts.isEmpty() ? writer.state.dataFolder : mounts[i];
         s.boardColumns = 10;
         s.paletteRows = 5;
         s.cellWidth = 1200;
@@ -129,8 +146,14 @@ int main(int argc, char **argv)
 
     QRandomGenerator rng(20261213);
     const int timeoutMs = 10000;
-    std::vector<double> placeMs, memoMs;
+    std::vector<double> placeMs, memoMs, boardMs[2], saveMs, refreshMs;
     int placeLost = 0, memoLost = 0;
+    // A refresh as board 2 makes it, in this process: its own desk and cache.
+    kz::BoardState reader;
+    reader.dataFolder = mounts.isEmpty() ? writer.state.dataFolder : mounts[1];
+    reader.userName = boards[1]->userName;
+    const kz::DeskPaths readerDesk{boards[1]->dir.path()};
+    kz::RefreshCache readerCache;
     const QStringList places = {"在席", "外出", "会議室", "出張", "帰宅"};
     for (int round = 0; round < rounds; ++round) {
         // A pause that falls anywhere within the boards' 3-second refresh period.
@@ -138,12 +161,25 @@ int main(int argc, char **argv)
         const int k = int(rng.bounded(101));
         writer.state.personPlaces[k] = places[(places.indexOf(writer.state.personPlaces[k]) + 1) % places.size()];
         const qint64 t0 = monotonicNs();
-        if (!kz::savePersons(writer.state, writer.paths, kz::PersonsChange::place(k))) return 1;
-        for (auto &b : boards) {
-            const qint64 at = b->waitFor("persons", t0, timeoutMs);
-            if (at < 0) ++placeLost;
-            else placeMs.push_back(double(at - t0) / 1e6);
+        if (const kz::FileResult saved = kz::savePersons(writer.state, writer.paths, kz::PersonsChange::place(k)); !saved) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.message()));
+            return 1;
         }
+        saveMs.push_back(double(monotonicNs() - t0) / 1e6);
+        for (size_t i = 0; i < boards.size(); ++i) {
+            const qint64 at = boards[i]->waitFor("persons", t0, timeoutMs);
+            if (at < 0) ++placeLost;
+            else {
+                placeMs.push_back(double(at - t0) / 1e6);
+                boardMs[i].push_back(double(at - t0) / 1e6);
+            }
+        }
+        readerCache.forgetAll();
+        const qint64 r0 = monotonicNs();
+        readerCache.loadDataFolder(reader, readerDesk);
+        readerCache.loadPersons(reader, readerDesk);
+        readerCache.countUnread(reader, readerDesk);
+        refreshMs.push_back(double(monotonicNs() - r0) / 1e6);
 
         // A memo for the first board's user: its caption starts alternating.
         if (round % 4 == 0) {
@@ -172,5 +208,12 @@ int main(int argc, char **argv)
                 rounds, qPrintable(writer.shared));
     summary("destination set -> other boards", placeMs, placeLost);
     summary("memo sent -> recipient's board", memoMs, memoLost);
+    if (!mounts.isEmpty()) {
+        summary("  to board 1 (same mount as saver)", boardMs[0], 0);
+        summary("  to board 2 (other mount)", boardMs[1], 0);
+        summary("one save (savePersons)", saveMs, 0);
+        summary("one refresh reading person.dat", refreshMs, 0);
+        QDir(mounts[0]).removeRecursively();
+    }
     return placeLost + memoLost ? 1 : 0;
 }

@@ -5,6 +5,10 @@
 #include "board/OwnWrites.h"
 #include "board/SharedFile.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -27,9 +31,26 @@ const QString kPersonsFile = QStringLiteral("person.dat");
 constexpr int kShortReadRetries = 40;
 constexpr int kShortReadPauseMs = 25;
 std::atomic_int g_shortReadPauseMs = kShortReadPauseMs;
+constexpr int kLockedShortReadMs = 6000;
 
 // A save found person.dat, or the lock, changed between its read and its write.
 const QString kChangedMeanwhile = QStringLiteral("読んだ後にほかの席が書き換えました");
+
+// The person.dat files this process has read whole, by path.
+QMutex g_readMutex;
+QSet<QString> g_read;
+
+bool readBefore(const QString &path)
+{
+    QMutexLocker locker(&g_readMutex);
+    return g_read.contains(path);
+}
+
+void noteRead(const QString &path)
+{
+    QMutexLocker locker(&g_readMutex);
+    g_read.insert(path);
+}
 
 FileResult readFault(const QString &path, const LineReader &reader)
 {
@@ -127,8 +148,9 @@ PersonFile parsePersons(const QString &path, ReadPatience patience)
     if (!file.result) return file;
     LineReader reader(bytes);
     if (!reader.readInteger(file.statedCount)) {
-        // An empty file, or one cut inside its count line, is one being rewritten in place.
-        file.endedEarly = reader.ranOut();
+        // An empty file, or one cut inside its count line, is one being rewritten in place; so is
+        // one that starts with NUL bytes: a file share may show the new length before the data.
+        file.endedEarly = reader.ranOut() || bytes.startsWith('\0');
         file.result = readFault(path, reader);
         return file;
     }
@@ -168,7 +190,14 @@ PersonFile readPersons(const QString &path, ReadPatience patience)
     constexpr int kSettledReads = 4;
     PersonFile file = parsePersons(path, patience);
     int same = 0;
-    for (int attempt = 0; attempt < kShortReadRetries && (file.endedEarly || file.unterminated); ++attempt) {
+    // While another desk holds the lock, a cut file is that desk's write under way, which a hiccup
+    // of a file share can hold up for seconds: it is waited for longer.
+    const QString lock = path + QStringLiteral(".lock");
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; (file.endedEarly || file.unterminated)
+         && (attempt < kShortReadRetries || (patience != ReadPatience::UnderOwnLock && patience != ReadPatience::Once && clock.elapsed() < kLockedShortReadMs && QFileInfo::exists(lock)));
+         ++attempt) {
         QThread::msleep(unsigned(g_shortReadPauseMs.load()));
         PersonFile again = parsePersons(path, patience);
         same = again.unterminated && again.bytes == file.bytes ? same + 1 : 0;
@@ -272,7 +301,7 @@ FileResult writePersons(const QString &path, const QList<PersonEntry> &entries,
 FileResult savePersonsLocked(const BoardState &s, const QString &path, const PersonsChange &change,
                              const SharedFileLock &lock)
 {
-    const PersonFile file = readPersons(path, ReadPatience::RideOut);
+    const PersonFile file = readPersons(path, ReadPatience::UnderOwnLock);
     const bool missing = file.result.fault == FileFault::Missing;
     const bool wholeList = change.kind != PersonsChange::Kind::Place;
     if (!file.result && !(wholeList && (missing || file.countRead))) {
@@ -398,8 +427,13 @@ FileResult saveSources(const BoardState &s, const DeskPaths &desk)
 FileResult loadPersons(BoardState &s, const DeskPaths &desk)
 {
     // A file read well last time and missing now is most likely being replaced: ride that out.
-    const ReadPatience patience = s.personFileMissing ? ReadPatience::Once : ReadPatience::RideOut;
-    const PersonFile file = readPersons(desk.sharedFile(s.dataFolder, kPersonsFile), patience);
+    // One already known missing is asked once; one not read before, only while a desk writes it.
+    const QString path = desk.sharedFile(s.dataFolder, kPersonsFile);
+    const ReadPatience patience = s.personFileMissing ? ReadPatience::Once
+        : readBefore(path)                            ? ReadPatience::RideOut
+                                                      : ReadPatience::FirstRead;
+    const PersonFile file = readPersons(path, patience);
+    if (file.result) noteRead(path);
     if (file.countRead) {
         // A count of 0 or below loads no persons; one above the list's capacity keeps what fits.
         s.personCount = qint16(std::clamp<int>(file.statedCount, 0, kListCapacity));

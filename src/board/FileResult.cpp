@@ -38,8 +38,13 @@ FileFault faultOfSystemError(int code)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_NETNAME_DELETED:
         return FileFault::Missing;
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_NET_WRITE_FAULT:
+    case ERROR_VC_DISCONNECTED:
+        return FileFault::Network;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
@@ -86,9 +91,24 @@ FileFault faultOfSystemError(int code)
     case ELOOP:
         return FileFault::Link;
 #endif
+    case EIO:
+    case ETIMEDOUT:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+#ifdef EHOSTDOWN
+    case EHOSTDOWN:
+#endif
+        return FileFault::Network;
     default:
         return FileFault::Other;
     }
+}
+
+bool mayPass(FileFault fault)
+{
+    return fault == FileFault::Missing || fault == FileFault::Busy || fault == FileFault::Denied
+        || fault == FileFault::Network;
 }
 
 FileResult systemFault(const QString &path, int code, const QString &doing)
@@ -121,6 +141,9 @@ FileResult systemFault(const QString &path, int code, const QString &doing)
         break;
     case FileFault::Link:
         reason = QStringLiteral("シンボリックリンクのため、%1").arg(doing);
+        break;
+    case FileFault::Network:
+        reason = QStringLiteral("ファイルサーバとのやり取りに失敗したため、%1（入出力エラー、エラー番号 %2）").arg(doing).arg(code);
         break;
     default:
         reason = QStringLiteral("%1（システムのエラー番号 %2）").arg(doing).arg(code);

@@ -18,6 +18,7 @@ enum class FileFault {
     NotAFolder, // a part of the path that should be a folder is a file
     IsAFolder,  // the path names a folder where a file should be
     Link,       // a symbolic link where a shared file should be: never written through
+    Network,    // the file server did not answer as it should (an I/O error, a lost connection)
     Content,    // the file was read but its content is not what it should be
     Other,      // anything else the system said
 };
@@ -49,6 +50,9 @@ struct FileResult {
 int lastSystemError();
 // The kind of failure a system error code stands for.
 FileFault faultOfSystemError(int code);
+// Whether a failure of this kind may pass by itself within moments (a file being replaced, a
+// sharing refusal, a server hiccup), so that trying again is worth it.
+bool mayPass(FileFault fault);
 // What an operation on `path` met, in Japanese, from the system's error code: the kind of fault
 // in words (naming the folder where the folder is at fault), and for any other error its number.
 // `doing` says what was being done ("書き込めません").

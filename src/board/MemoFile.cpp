@@ -55,10 +55,14 @@ public:
         file.setFileName(path);
         // Unbuffered: a write the disk refuses is refused at once, with nothing left to go later.
         const QIODevice::OpenMode mode = QIODevice::Unbuffered | (use == Use::Append ? QIODevice::NotOpen : QIODevice::ExistingOnly);
-        if (file.open(QIODevice::ReadWrite | mode) || (use == Use::Scan && file.open(QIODevice::ReadOnly | mode))) {
+        // An append or a change (under the lock) rides out a server hiccup; a scan, which the
+        // refresh repeats anyway, does not.
+        const ReadPatience patience = use == Use::Scan ? ReadPatience::Once : ReadPatience::UnderOwnLock;
+        int error = 0;
+        if (openPatiently(file, QIODevice::ReadWrite | mode, patience, error)
+            || (use == Use::Scan && openPatiently(file, QIODevice::ReadOnly | mode, patience, error))) {
             result = FileResult::success(path);
         } else {
-            const int error = lastSystemError();
             if (use != Use::Append && !QFileInfo::exists(path) && QFileInfo(path).absoluteDir().exists()) {
                 // No memo yet; a folder that cannot be reached stays a failure.
                 m_missing = true;

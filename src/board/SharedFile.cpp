@@ -16,25 +16,13 @@ namespace kz {
 namespace {
 
 // A file that was there a moment ago and cannot be opened is tried again this often over this
-// long before it counts as missing.
+// long before it counts as missing; an I/O error of the file server for this long.
 constexpr int kRideOutMs = 1000;
 constexpr int kRideOutPauseMs = 20;
+constexpr int kServerHiccupMs = 6000;
 std::atomic_int g_rideOutPauseMs = kRideOutPauseMs;
 
 std::atomic_bool g_atomicReplaceRefused = false;
-
-// How long a replace that lost the old file on the way (a share that deletes before it renames)
-// keeps trying to rename the new one into its place.
-constexpr int kLostReplaceRetryMs = 5000;
-
-// Deletes a file of ours, trying again for a moment where the share refuses.
-void removeRetrying(const QString &path)
-{
-    for (int i = 0; i < 50 && QFileInfo::exists(path); ++i) {
-        if (QFile::remove(path)) return;
-        QThread::msleep(10);
-    }
-}
 
 const QString kCannotWrite = QStringLiteral("書き込めません");
 
@@ -44,12 +32,13 @@ const QString kCannotWrite = QStringLiteral("書き込めません");
 FileResult overwriteInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return systemFault(path, lastSystemError(), kCannotWrite);
+    int error = 0;
+    if (!openPatiently(file, QIODevice::ReadWrite | QIODevice::Unbuffered, ReadPatience::UnderOwnLock, error))
+        return systemFault(path, error, kCannotWrite);
     const QByteArray before = file.readAll();
     if (file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size() && flushToStorage(file))
         return FileResult::success(path);
-    const int error = lastSystemError();
+    error = lastSystemError();
     if (file.resize(0) && file.seek(0)) file.write(before);
     return systemFault(path, error, kCannotWrite);
 }
@@ -59,7 +48,7 @@ FileResult overwriteInPlace(const QString &path, const QByteArray &bytes)
 bool holds(const QString &path, const QByteArray &bytes)
 {
     QByteArray now;
-    return readWholeFile(path, now, nullptr, ReadPatience::RideOut) && now == bytes;
+    return readWholeFile(path, now, nullptr, ReadPatience::UnderOwnLock) && now == bytes;
 }
 
 FileResult notAsWritten(const QString &path)
@@ -70,24 +59,52 @@ FileResult notAsWritten(const QString &path)
 
 } // namespace
 
+bool openPatiently(QFile &file, QIODevice::OpenMode mode, ReadPatience patience, int &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Opened first and only then, when the open fails, asked why: while another desk replaces the
+    // file, a question about its existence can be answered "no" for a moment.
+    while (!file.open(mode)) {
+        error = lastSystemError();
+        const FileFault fault = faultOfSystemError(error);
+        // Missing while a desk holds its lock: that desk is replacing it (on some shares by a
+        // delete and a rename, which a hiccup can hold apart for seconds).
+        const bool beingReplaced = fault == FileFault::Missing && patience != ReadPatience::UnderOwnLock
+            && QFileInfo::exists(file.fileName() + QStringLiteral(".lock"));
+        // A file this open would create is missing because its folder is: that does not pass.
+        const bool creates = (mode & QIODevice::WriteOnly) && !(mode & QIODevice::ExistingOnly);
+        const bool passes = mayPass(fault) && !(fault == FileFault::Missing && creates)
+            && !(fault == FileFault::Missing && patience == ReadPatience::FirstRead && !beingReplaced);
+        const int forMs = fault == FileFault::Network || beingReplaced ? kServerHiccupMs : kRideOutMs;
+        if (patience == ReadPatience::Once || !passes || clock.elapsed() >= forMs) return false;
+        QThread::msleep(unsigned(g_rideOutPauseMs.load()));
+    }
+    error = 0;
+    return true;
+}
+
+bool removePatiently(const QString &path, int busyMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (QFile::remove(path)) return true;
+        const FileFault fault = faultOfSystemError(lastSystemError());
+        if (fault == FileFault::Missing && !QFileInfo::exists(path) && !isLink(path)) return true;
+        if (clock.elapsed() >= (fault == FileFault::Network ? kServerHiccupMs : busyMs)) return false;
+        QThread::msleep(unsigned(QRandomGenerator::global()->bounded(1, 6)));
+    }
+}
+
 FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists, ReadPatience patience)
 {
     out.clear();
     if (exists) *exists = true;
-    QElapsedTimer clock;
-    clock.start();
     QFile file(path);
-    // Opened first and only then, when the open fails, asked why: while another desk replaces the
-    // file, a question about its existence can be answered "no" for a moment.
-    while (!file.open(QIODevice::ReadOnly)) {
-        const int error = lastSystemError();
-        const FileFault fault = faultOfSystemError(error);
-        const bool passing = fault == FileFault::Missing || fault == FileFault::Busy || fault == FileFault::Denied;
-        if (patience == ReadPatience::RideOut && passing && clock.elapsed() < kRideOutMs) {
-            QThread::msleep(unsigned(g_rideOutPauseMs.load()));
-            continue;
-        }
-        if (fault == FileFault::Missing && exists) *exists = false;
+    int error = 0;
+    if (!openPatiently(file, QIODevice::ReadOnly, patience, error)) {
+        if (faultOfSystemError(error) == FileFault::Missing && exists) *exists = false;
         return systemFault(path, error, QStringLiteral("開けません"));
     }
     out = file.readAll();
@@ -111,32 +128,40 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
     bool written = false;
     {
         QFile file(temporary);
+        int error = 0;
         // Unbuffered, so that a write the disk refuses (a full share) fails here.
-        written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)
+        written = openPatiently(file, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                                ReadPatience::UnderOwnLock, error)
             && file.write(bytes) == bytes.size() && flushToStorage(file);
     }
     if (written && !g_atomicReplaceRefused) {
-        if (renameOver(temporary, path)) return holds(path, bytes) ? FileResult::success(path) : notAsWritten(path);
-        // Some shares replace by deleting the old file and then renaming the new one: when the
-        // rename fails after the delete, the new content is the only copy there is. It is renamed
-        // again for a while, and never deleted while person.dat is gone.
+        // Some shares replace by deleting the old file and then renaming the new one, and answer
+        // with I/O errors for seconds after a hiccup: a rename that fails for such a passing
+        // reason, or leaves person.dat gone, is tried again for a while.
         QElapsedTimer clock;
         clock.start();
-        while (!QFileInfo::exists(path) && clock.elapsed() < kLostReplaceRetryMs) {
+        for (;;) {
             if (renameOver(temporary, path)) return holds(path, bytes) ? FileResult::success(path) : notAsWritten(path);
-            QThread::msleep(50);
+            const FileFault fault = faultOfSystemError(lastSystemError());
+            if (clock.elapsed() >= kServerHiccupMs || (fault != FileFault::Network && QFileInfo::exists(path))) break;
+            QThread::msleep(20);
         }
     }
+    // Where the rename is refused (a share refuses it over a file any desk holds open), the file
+    // is written where it stands.
     const FileResult inPlace = overwriteInPlace(path, bytes);
     if (inPlace) {
-        removeRetrying(temporary);
+        removePatiently(temporary);
         return holds(path, bytes) ? inPlace : notAsWritten(path);
     }
-    if (written && !QFileInfo::exists(path)) {
+    // The new content is deleted only while the file itself is there to be read: when a share
+    // lost the old file on the way, the new content is the only copy there is.
+    QByteArray now;
+    if (written && !readWholeFile(path, now, nullptr, ReadPatience::UnderOwnLock)) {
         return FileResult::failure(path, inPlace.fault,
                                    QStringLiteral("%1。書き込む内容は %2 に残っています").arg(inPlace.reason, temporary));
     }
-    removeRetrying(temporary);
+    removePatiently(temporary);
     return inPlace;
 }
 

@@ -8,16 +8,31 @@
 #include "board/SharedLock.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace kz {
 
-// How a read treats a file it cannot open.
+// How an open treats a failure.
 enum class ReadPatience {
-    Once,    // report at once: a file that may well not be there (a desk's own settings)
+    Once,    // report at once: a file that may well not be there (a desk's own settings), or one
+             // already known to be unreachable
     RideOut, // a file that was there a moment ago: a replace under way (some shares delete and
-             // then rename) or a sharing refusal is tried again for up to a second first
+             // then rename) or a sharing refusal is tried again for up to a second, an I/O error
+             // of the file server (which some clients give for seconds after a hiccup) for up to
+             // six seconds; a missing file whose lock another desk holds, for as long
+    UnderOwnLock, // the same, for a desk that holds the file's lock itself
+    FirstRead,    // a file not read before: missing only counts as passing while its lock is held
 };
+
+// Opens the file, trying again as the patience says; false when it stays refused, with the
+// system's error code of the last try in `error`.
+bool openPatiently(QFile &file, QIODevice::OpenMode mode, ReadPatience patience, int &error);
+
+// Deletes a file, trying again where the share refuses for a while: for busyMs while another
+// desk holds it open (a share refuses to delete such a file), for some seconds of I/O errors.
+// True when the file is gone.
+bool removePatiently(const QString &path, int busyMs = 500);
 
 // Reads a whole file. A missing file is a failure whose reason says so (fault Missing); exists is
 // set false then.

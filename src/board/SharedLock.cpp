@@ -1,6 +1,7 @@
 #include "board/SharedLock.h"
 
 #include "board/HostFiles.h"
+#include "board/SharedFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,16 +22,22 @@ namespace {
 // Our writers hold a lock for a few milliseconds; a foreign lock seen unchanged this long was
 // left by a desk that died or lost the share, and is taken over.
 constexpr int kStaleLockMs = 5000;
-// How long a save waits for another desk's write before it gives up and says so: longer than the
-// stale period, so that a lock left by a desk that died is taken over rather than failing the save.
-constexpr int kLockWaitMs = 7000;
+// How long a save waits for another desk's write before it gives up and says so: well beyond the
+// stale period, so that a lock left by a desk that died is taken over rather than failing the
+// save, and long enough for several desks' saves in a row over a slow share.
+constexpr int kLockWaitMs = 15000;
 // Between two tries for a lock another desk holds: short and uneven, so that among several desks
-// saving at once each gets its turn within milliseconds.
-constexpr int kLockPollMinMs = 2;
-constexpr int kLockPollMaxMs = 12;
+// saving at once each gets its turn within milliseconds, yet not so short that the waiting desks'
+// tries crowd out the owner's own work on a file share.
+constexpr int kLockPollMinMs = 3;
+constexpr int kLockPollMaxMs = 20;
+// A foreign lock is looked inside (for an owner on this computer that is gone, and its content)
+// once its stamp has stayed the same this long.
+constexpr int kLookInsideMs = 150;
 // Between writing the token and reading it back: time for a desk whose create raced ours on a
 // share that does not honour exclusive creation to write its own token over ours.
 constexpr int kSettleMs = 4;
+constexpr int kTakeOverSettleMs = 100;
 // How long a refused delete of the lock file is tried again before the file is moved aside, and
 // how long the file moved aside is then tried.
 constexpr int kDeleteRetryMs = 300;
@@ -52,11 +59,10 @@ void pause(int minMs, int maxMs)
     QThread::msleep(unsigned(QRandomGenerator::global()->bounded(minMs, maxMs + 1)));
 }
 
-// The lock file as it is now: its bytes and modification time, or why it could not be read.
+// The lock file's content as it is now, or why it could not be read.
 struct LockLook {
     bool read = false;
     QByteArray bytes;
-    qint64 modifiedNs = 0;
     int error = 0;
     bool isFolder = false;
     bool missing = false;
@@ -77,7 +83,6 @@ LockLook look(const QString &lockPath)
     out.read = file.error() == QFileDevice::NoError;
     out.isFolder = !out.read && QFileInfo(lockPath).isDir();
     file.close();
-    out.modifiedNs = hostFileInfo(lockPath).modifiedNs;
     return out;
 }
 
@@ -116,20 +121,6 @@ FileResult folderInTheWay(const QString &lockPath)
         QStringLiteral("ロックファイル %1 の場所にフォルダがあるため、書き込めません。フォルダを取り除いて下さい").arg(lockPath));
 }
 
-// Deletes a file, trying again for a while when refused (a share refuses to delete a file that
-// any desk holds open, as another desk does for a moment when it looks at a lock).
-bool removeRetrying(const QString &path, int forMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (QFile::remove(path)) return true;
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return true;
-        if (clock.elapsed() >= forMs) return false;
-        pause(1, 5);
-    }
-}
-
 } // namespace
 
 QByteArray SharedFileLock::ownerRecord(qint64 pid, const QString &program, const QByteArray &token)
@@ -153,25 +144,33 @@ SharedFileLock::SharedFileLock(const QString &filePath) : m_lockPath(filePath + 
     waited.start();
     // The foreign lock as this desk last saw it, and since when (this desk's monotonic clock).
     bool seen = false;
-    QByteArray seenBytes;
-    qint64 seenModified = 0;
+    HostFileInfo seenStamp;
+    QByteArray seenBytes; // null until looked inside
     QElapsedTimer seenSince;
     for (;;) {
         Attempt attempt = tryCreate();
         if (attempt == Attempt::Held) {
-            const LockLook now = look(m_lockPath);
-            if (now.isFolder) {
-                m_result = folderInTheWay(m_lockPath);
-                return;
-            }
-            if (now.read) {
-                if (!seen || now.bytes != seenBytes || now.modifiedNs != seenModified) {
-                    seen = true;
-                    seenBytes = now.bytes;
-                    seenModified = now.modifiedNs;
-                    seenSince.start();
+            // Watched by its stamp (which file, its size and date), which costs no open: a share
+            // refuses to delete a file while anyone has it open, so looking inside would stand in
+            // the owner's way. Only a lock that stays the same a while is read.
+            const HostFileInfo stamp = hostFileInfo(m_lockPath);
+            if (!seen || stamp.index != seenStamp.index || stamp.size != seenStamp.size
+                || stamp.modifiedNs != seenStamp.modifiedNs) {
+                seen = stamp.exists;
+                seenStamp = stamp;
+                seenBytes.clear();
+                seenSince.start();
+            } else if (seenSince.elapsed() >= kLookInsideMs) {
+                const LockLook now = look(m_lockPath);
+                if (now.isFolder) {
+                    m_result = folderInTheWay(m_lockPath);
+                    return;
                 }
-                if (seenSince.elapsed() >= g_staleMs.load() || ownerGoneHere(now.bytes)) {
+                if (now.read && now.bytes != seenBytes) {
+                    if (!seenBytes.isNull()) seenSince.start(); // rewritten with the same stamp
+                    seenBytes = now.bytes;
+                }
+                if (now.read && (seenSince.elapsed() >= g_staleMs.load() || ownerGoneHere(now.bytes))) {
                     attempt = tryTakeOver(now.bytes);
                     seen = false;
                 }
@@ -207,7 +206,8 @@ SharedFileLock::Attempt SharedFileLock::tryCreate()
     if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         const int error = lastSystemError();
         const FileFault fault = faultOfSystemError(error);
-        if (fault == FileFault::Busy || QFileInfo::exists(m_lockPath)) return Attempt::Held;
+        // A server hiccup passes: tried again like a lock another desk holds.
+        if (fault == FileFault::Busy || fault == FileFault::Network || QFileInfo::exists(m_lockPath)) return Attempt::Held;
         m_result = systemFault(m_lockPath, error, QStringLiteral("ロックファイルを作れません"));
         return Attempt::Failed;
     }
@@ -216,13 +216,13 @@ SharedFileLock::Attempt SharedFileLock::tryCreate()
         const int error = lastSystemError();
         file.close();
         // Ours and empty or half-written: nobody else can own it.
-        removeRetrying(m_lockPath, kDeleteRetryMs);
+        removePatiently(m_lockPath, kDeleteRetryMs);
         m_result = systemFault(m_lockPath, error, QStringLiteral("ロックファイルを書けません"));
         return Attempt::Failed;
     }
     dateByShiftedClock(file);
     file.close();
-    return proveOwnership();
+    return proveOwnership(kSettleMs);
 }
 
 // Writes this desk's record over a stale lock that still holds what was judged stale; the file
@@ -240,13 +240,15 @@ SharedFileLock::Attempt SharedFileLock::tryTakeOver(const QByteArray &staleConte
     }
     dateByShiftedClock(file);
     file.close();
-    return proveOwnership();
+    // Every desk waiting on a stale lock sees it stale at about the same moment and writes its
+    // own record over it: the last one written wins, and the others must see that before going on.
+    return proveOwnership(kTakeOverSettleMs);
 }
 
 // The lock is ours when, a moment after writing, it reads back as this desk's record.
-SharedFileLock::Attempt SharedFileLock::proveOwnership()
+SharedFileLock::Attempt SharedFileLock::proveOwnership(int settleMs)
 {
-    QThread::msleep(kSettleMs);
+    QThread::msleep(unsigned(settleMs));
     return stillHeld() ? Attempt::Owned : Attempt::Held;
 }
 
@@ -266,9 +268,9 @@ void SharedFileLock::release()
     if (!m_locked) return;
     m_locked = false;
     if (!stillHeld()) return; // taken over by another desk: not ours to delete
-    if (removeRetrying(m_lockPath, kDeleteRetryMs)) return;
+    if (removePatiently(m_lockPath, kDeleteRetryMs)) return;
     const QString aside = m_lockPath + QLatin1Char('.') + QString::fromLatin1(m_record.right(33).left(32)) + QStringLiteral(".old");
-    if (QFile::rename(m_lockPath, aside) && removeRetrying(aside, kAsideRetryMs)) return;
+    if (QFile::rename(m_lockPath, aside) && removePatiently(aside, kAsideRetryMs)) return;
     const QString stuck = QFileInfo::exists(aside) ? aside : m_lockPath;
     std::fprintf(stderr, "%s\n",
                  qPrintable(QStringLiteral("ロックファイル %1 を削除できませんでした。ほかの席が開いたままの可能性があります").arg(stuck)));

@@ -43,7 +43,7 @@ private:
     enum class Attempt { Owned, Held, Failed };
     Attempt tryCreate();
     Attempt tryTakeOver(const QByteArray &staleContent);
-    Attempt proveOwnership();
+    Attempt proveOwnership(int settleMs);
     void release();
 
     QString m_lockPath;

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The many-desks robustness tests on a real SMB file share, as well as on the local disk: a
+# private Samba server on 127.0.0.1 only and two smbnetfs mounts of its share (two sessions with
+# the server, as two computers have; scripts/smb/start-share.sh). The tests' shared folder lies
+# on the share and the desks take the two mounts in turn. Needs root (installs samba, smbnetfs and
+# fuse3 on first use; mounts through FUSE). The share is stopped afterwards, whatever happened;
+# exits non-zero when a test fails.
+#
+#   scripts/share-tests.sh [build-dir]      # default build-test, as scripts/test.sh leaves it
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then exec sudo -E bash "$0" "$@"; fi
+cd "$(dirname "$0")/.."
+build=${1:-build-test}
+export KZB_SMB_DIR=${KZB_SMB_DIR:-$(mktemp -d /tmp/kazamiban-smb.XXXXXX)}
+export KZB_SMB_PORT=${KZB_SMB_PORT:-4459}
+trap 'bash scripts/smb/stop-share.sh >/dev/null 2>&1 || true' EXIT
+one=$(bash scripts/smb/start-share.sh "$KZB_SMB_DIR/mnt1")
+two=$(bash scripts/smb/start-share.sh "$KZB_SMB_DIR/mnt2")
+echo "== share tests: $one and $two"
+started=$(date +%s)
+# Over the share a test takes minutes: Qt Test's own limit of 5 minutes per test is raised.
+KAZAMIBAN_SHARE_DIR=$one KAZAMIBAN_SHARE_DIR2=$two QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 QTEST_FUNCTION_TIMEOUT=1500000 \
+    "$build/tests/robustness/tst_many_desks"
+echo "== share tests passed in $(( $(date +%s) - started )) s"
