@@ -159,6 +159,17 @@ EncodeResult encodeField(const QString &text, int width)
     return result;
 }
 
+bool endsInsideCharacter(const QByteArray &bytes)
+{
+    // Walk from the start of the last line: a line end is never part of a pair.
+    qsizetype at = bytes.lastIndexOf('\n') + 1;
+    while (at < bytes.size()) {
+        if (at + 1 == bytes.size()) return leadIndex(static_cast<unsigned char>(bytes.at(at))) >= 0;
+        at += leadIndex(static_cast<unsigned char>(bytes.at(at))) >= 0 ? 2 : 1;
+    }
+    return false;
+}
+
 QString describe(char32_t ch)
 {
     return QStringLiteral("U+%1 「%2」")

@@ -32,6 +32,10 @@ EncodeResult encode(const QString &text);
 // makes of one byte that is no text.
 int storedWidth(QChar c);
 
+// True when the bytes stop between the two bytes of a double-byte character: a file caught
+// while another program writes it.
+bool endsInsideCharacter(const QByteArray &bytes);
+
 // True when every character of the text has a code page 932 form.
 bool canEncode(const QString &text);
 

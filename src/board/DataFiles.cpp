@@ -200,7 +200,10 @@ PersonFile readPersons(const QString &path, ReadPatience patience)
          ++attempt) {
         QThread::msleep(unsigned(g_shortReadPauseMs.load()));
         PersonFile again = parsePersons(path, patience);
-        same = again.unterminated && again.bytes == file.bytes ? same + 1 : 0;
+        // A file that stops inside a double-byte character is never taken as settled: a writer
+        // held up longer than the settling time has only written half of it.
+        const bool settled = again.unterminated && again.bytes == file.bytes && !cp932::endsInsideCharacter(again.bytes);
+        same = settled ? same + 1 : 0;
         file = std::move(again);
         if (same >= kSettledReads) break;
     }

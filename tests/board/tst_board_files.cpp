@@ -81,6 +81,8 @@ private slots:
     void unreadPersonFileIsNeverWrittenOver_data();
     void unreadPersonFileIsNeverWrittenOver();
     void personFileGoneForAMomentIsRiddenOut();
+    void lastLineWithoutLineEnd_data();
+    void lastLineWithoutLineEnd();
     void quotedFieldsSurviveAnotherPersonsChange_data();
     void quotedFieldsSurviveAnotherPersonsChange();
     void namesEditorEncodesOnlyItsOwnChanges();
@@ -567,6 +569,34 @@ void TestBoardFiles::personFileGoneForAMomentIsRiddenOut()
     clock.restart();
     QVERIFY(!loadPersons(a.state, a.paths));
     QVERIFY(clock.elapsed() < 500);
+}
+
+void TestBoardFiles::lastLineWithoutLineEnd_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("taken");
+    // Edited by hand and saved without the last line end: read as it stands once it stays so.
+    QTest::newRow("whole character") << sjis(QStringLiteral("外出")) << true;
+    // Stopped between the two bytes of 出: a writer held up mid-character, however long it stays.
+    QTest::newRow("half a character") << sjis(QStringLiteral("外出")).chopped(1) << false;
+}
+
+// A person.dat whose last line has no line end may be one another program is still writing. The
+// last destination is taken only when the file has stayed the same and does not stop inside a
+// double-byte character; otherwise it is not shown cut.
+void TestBoardFiles::lastLineWithoutLineEnd()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, taken);
+    setShortReadPauseForTesting(0);
+    Desk a(m_dir->filePath("a"), m_shared);
+    writeBytes(a.personFile(), personBytes({{"A", "a"}}).replace(" 1 ", " 2 ") + sjis(QStringLiteral("B")) + "\r\n" + tail);
+    const FileResult r = loadPersons(a.state, a.paths);
+    setShortReadPauseForTesting(-1);
+    QCOMPARE(r.ok, taken);
+    QCOMPARE(a.state.personPlaces[0], QStringLiteral("a"));
+    if (taken) QCOMPARE(a.state.personPlaces[1], QStringLiteral("外出"));
+    else QVERIFY2(!a.state.personPlaces[1].contains(QChar(0xFFFD)), qPrintable(a.state.personPlaces[1]));
 }
 
 void TestBoardFiles::refusedReplaceOverwritesInPlace()
