@@ -304,7 +304,8 @@ FileResult writePersons(const QString &path, const QList<PersonEntry> &entries,
 FileResult savePersonsLocked(const BoardState &s, const QString &path, const PersonsChange &change,
                              const SharedFileLock &lock)
 {
-    const PersonFile file = readPersons(path, ReadPatience::UnderOwnLock);
+    PersonFile file = readPersons(path, ReadPatience::UnderOwnLock);
+    if (file.result.fault == FileFault::Missing && recoverLostReplace(path)) file = readPersons(path, ReadPatience::UnderOwnLock);
     const bool missing = file.result.fault == FileFault::Missing;
     const bool wholeList = change.kind != PersonsChange::Kind::Place;
     if (!file.result && !(wholeList && (missing || file.countRead))) {
@@ -435,7 +436,12 @@ FileResult loadPersons(BoardState &s, const DeskPaths &desk)
     const ReadPatience patience = s.personFileMissing ? ReadPatience::Once
         : readBefore(path)                            ? ReadPatience::RideOut
                                                       : ReadPatience::FirstRead;
-    const PersonFile file = readPersons(path, patience);
+    PersonFile file = readPersons(path, patience);
+    if (file.result.fault == FileFault::Missing && hasLostReplace(path)) {
+        // A replace that a share lost on the way left the new content beside: put it back.
+        SharedFileLock lock(path);
+        if (lock.locked() && recoverLostReplace(path)) file = readPersons(path, ReadPatience::UnderOwnLock);
+    }
     if (file.result) noteRead(path);
     if (file.countRead) {
         // A count of 0 or below loads no persons; one above the list's capacity keeps what fits.

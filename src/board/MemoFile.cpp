@@ -57,7 +57,7 @@ public:
         const QIODevice::OpenMode mode = QIODevice::Unbuffered | (use == Use::Append ? QIODevice::NotOpen : QIODevice::ExistingOnly);
         // An append or a change (under the lock) rides out a server hiccup; a scan, which the
         // refresh repeats anyway, does not.
-        const ReadPatience patience = use == Use::Scan ? ReadPatience::Once : ReadPatience::UnderOwnLock;
+        const ReadPatience patience = use == Use::Scan ? ReadPatience::Once : ReadPatience::Hiccups;
         int error = 0;
         if (openPatiently(file, QIODevice::ReadWrite | mode, patience, error)
             || (use == Use::Scan && openPatiently(file, QIODevice::ReadOnly | mode, patience, error))) {

@@ -3,6 +3,7 @@
 #include "board/HostFiles.h"
 #include "board/OwnWrites.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -72,10 +73,13 @@ bool openPatiently(QFile &file, QIODevice::OpenMode mode, ReadPatience patience,
         // delete and a rename, which a hiccup can hold apart for seconds).
         const bool beingReplaced = fault == FileFault::Missing && patience != ReadPatience::UnderOwnLock
             && QFileInfo::exists(file.fileName() + QStringLiteral(".lock"));
-        // A file this open would create is missing because its folder is: that does not pass.
+        // A file this open would create is missing because its folder is: that does not pass
+        // (a share's client may also answer so for a file it still believes there).
         const bool creates = (mode & QIODevice::WriteOnly) && !(mode & QIODevice::ExistingOnly);
-        const bool passes = mayPass(fault) && !(fault == FileFault::Missing && creates)
-            && !(fault == FileFault::Missing && patience == ReadPatience::FirstRead && !beingReplaced);
+        const bool folderGone = creates && !QFileInfo(QFileInfo(file.fileName()).absolutePath()).isDir();
+        const bool passes = mayPass(fault) && !(fault == FileFault::Missing && folderGone)
+            && !(fault == FileFault::Missing && patience == ReadPatience::FirstRead && !beingReplaced)
+            && !(fault == FileFault::Missing && patience == ReadPatience::Hiccups);
         const int forMs = fault == FileFault::Network || beingReplaced ? kServerHiccupMs : kRideOutMs;
         if (patience == ReadPatience::Once || !passes || clock.elapsed() >= forMs) return false;
         QThread::msleep(unsigned(g_rideOutPauseMs.load()));
@@ -116,6 +120,39 @@ FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists, Rea
     return FileResult::success(path);
 }
 
+namespace {
+
+QFileInfoList lostReplaces(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden,
+                                            QDir::Time);
+}
+
+} // namespace
+
+bool hasLostReplace(const QString &path)
+{
+    return !lostReplaces(path).isEmpty();
+}
+
+bool recoverLostReplace(const QString &path)
+{
+    QByteArray now;
+    if (readWholeFile(path, now).fault != FileFault::Missing) return false; // there after all
+    const QFileInfoList left = lostReplaces(path);
+    if (left.isEmpty()) return false;
+    // The newest is the last replace that lost its way; older ones were overtaken.
+    QElapsedTimer clock;
+    clock.start();
+    while (!renameOver(left.first().absoluteFilePath(), path)) {
+        if (clock.elapsed() >= kServerHiccupMs) return false;
+        QThread::msleep(20);
+    }
+    for (qsizetype i = 1; i < left.size(); ++i) removePatiently(left[i].absoluteFilePath());
+    return true;
+}
+
 FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
 {
     noteOwnWrite(path);
@@ -143,7 +180,9 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
         for (;;) {
             if (renameOver(temporary, path)) return holds(path, bytes) ? FileResult::success(path) : notAsWritten(path);
             const FileFault fault = faultOfSystemError(lastSystemError());
-            if (clock.elapsed() >= kServerHiccupMs || (fault != FileFault::Network && QFileInfo::exists(path))) break;
+            // Asked by an open, which goes to the server: a client may still answer a question
+            // about the file's existence from what it knew before its own failed rename.
+            if (clock.elapsed() >= kServerHiccupMs || (fault != FileFault::Network && QFile(path).open(QIODevice::ReadOnly))) break;
             QThread::msleep(20);
         }
     }

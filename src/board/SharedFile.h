@@ -23,6 +23,7 @@ enum class ReadPatience {
              // six seconds; a missing file whose lock another desk holds, for as long
     UnderOwnLock, // the same, for a desk that holds the file's lock itself
     FirstRead,    // a file not read before: missing only counts as passing while its lock is held
+    Hiccups,      // a file never replaced (a memo file): only sharing refusals and I/O errors pass
 };
 
 // Opens the file, trying again as the patience says; false when it stays refused, with the
@@ -44,6 +45,13 @@ FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists = nu
 // back and must hold the bytes. Never leaves the file missing because of us. Refuses a path that
 // is a symbolic link.
 FileResult replaceFileContent(const QString &path, const QByteArray &bytes);
+
+// Puts back a file that a replace lost on the way (a share that deleted the old file and then
+// failed to rename the new one in): the newest "<file>.<tag>.tmp" next to it becomes the file and
+// older ones go. Only under the file's lock, with the file missing. True when one was put back.
+bool recoverLostReplace(const QString &path);
+// Whether such a file lies next to it.
+bool hasLostReplace(const QString &path);
 
 // Test seams: when set, the atomic replace is treated as refused, so the in-place fallback runs;
 // the pause between the tries of a read that rides out a missing file (below 0: the real one).
