@@ -12,7 +12,14 @@ if [ "$(id -u)" -ne 0 ]; then exec sudo -E bash "$0" "$@"; fi
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
 export KZB_SMB_DIR=${KZB_SMB_DIR:-$(mktemp -d /tmp/kazamiban-smb.XXXXXX)}
-export KZB_SMB_PORT=${KZB_SMB_PORT:-4459}
+# A port nobody listens on: another run of these tests (or another share) may be using one.
+if [ -z "${KZB_SMB_PORT:-}" ]; then
+    for _ in $(seq 50); do
+        KZB_SMB_PORT=$(( 20000 + RANDOM % 20000 ))
+        (echo >/dev/tcp/127.0.0.1/"$KZB_SMB_PORT") 2>/dev/null || break
+    done
+fi
+export KZB_SMB_PORT
 trap 'bash scripts/smb/stop-share.sh >/dev/null 2>&1 || true' EXIT
 one=$(bash scripts/smb/start-share.sh "$KZB_SMB_DIR/mnt1")
 two=$(bash scripts/smb/start-share.sh "$KZB_SMB_DIR/mnt2")

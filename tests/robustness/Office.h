@@ -181,6 +181,13 @@ private:
         auto *p = new QProcess(this);
         p->setWorkingDirectory(m_dirs[d]);
         const QStringList args = m_args(d, m_done[d]);
+        // A program that cannot be started ends its desk's run with a failure, never a silent wait.
+        connect(p, &QProcess::errorOccurred, this, [this, d, p, args](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            m_failures << args.join(u' ') + QStringLiteral(" -> not started: ") + p->errorString();
+            p->deleteLater();
+            if (++m_done[d] < m_rounds) next(d);
+        });
         connect(p, &QProcess::finished, this, [this, d, p, args](int code, QProcess::ExitStatus status) {
             if (status != QProcess::NormalExit || code != 0)
                 m_failures << args.join(u' ') + QStringLiteral(" -> ") + QString::number(code) + QLatin1Char(' ')
