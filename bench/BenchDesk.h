@@ -13,22 +13,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <QDateTime>
 
 #include <stdexcept>
 
 namespace bench {
 
-inline void ageFile(const QString &path, long extraNs = 0)
+// Puts the file's modification time an hour back, plus extraMs milliseconds (distinct values
+// give distinct times, as the writes of another desk would have).
+inline void ageFile(const QString &path, long extraMs = 0)
 {
-    struct timespec times[2];
-    clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= 3600;
-    times[0].tv_nsec = extraNs % 1'000'000'000;
-    times[1] = times[0];
-    if (utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
-        throw std::runtime_error("utimensat failed");
+    const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-3600).addMSecs(extraMs);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(when, QFileDevice::FileModificationTime))
+        throw std::runtime_error("cannot set the file's modification time");
 }
 
 struct Desk {

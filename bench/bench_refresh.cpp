@@ -5,14 +5,12 @@
 // are printed at the end, from this one run.
 #include "BenchDesk.h"
 
+#include "board/HostFiles.h"
 #include "board/RefreshCache.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -42,14 +40,11 @@ void readsCounter(benchmark::State &state, const kz::RefreshCache &cache, const 
 void StatThreeFiles(benchmark::State &state)
 {
     Desk d(101, 10);
-    const QByteArray a = QFile::encodeName(d.pathFile());
-    const QByteArray b = QFile::encodeName(d.personsFile());
-    const QByteArray c = QFile::encodeName(d.memoFile());
+    const kz::HostPath a(d.pathFile()), b(d.personsFile()), c(d.memoFile());
     for (auto _ : state) {
-        struct stat sa, sb, sc;
-        benchmark::DoNotOptimize(::stat(a.constData(), &sa));
-        benchmark::DoNotOptimize(::stat(b.constData(), &sb));
-        benchmark::DoNotOptimize(::stat(c.constData(), &sc));
+        benchmark::DoNotOptimize(kz::hostFileInfo(a));
+        benchmark::DoNotOptimize(kz::hostFileInfo(b));
+        benchmark::DoNotOptimize(kz::hostFileInfo(c));
     }
 }
 BENCHMARK(StatThreeFiles)->Unit(benchmark::kMicrosecond);
@@ -138,7 +133,7 @@ BENCHMARK(TickMemoAppended)->Unit(benchmark::kMicrosecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter()
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+        : ConsoleReporter(kz::isTerminal(stdout) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run> &runs) override
     {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -139,6 +140,36 @@ bool renameOver(const QString &from, const QString &to)
         != 0;
 }
 
+namespace {
+
+// The console behind the stream, or null when it goes to a pipe or a file.
+HANDLE consoleOf(std::FILE *stream)
+{
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
+}
+
+} // namespace
+
+bool isTerminal(std::FILE *stream)
+{
+    return consoleOf(stream) != nullptr;
+}
+
+void writeStandardStream(std::FILE *stream, const QString &text)
+{
+    if (const HANDLE console = consoleOf(stream)) {
+        std::fflush(stream);
+        DWORD written = 0;
+        WriteConsoleW(console, text.utf16(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    _setmode(_fileno(stream), _O_BINARY);
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
 #else // POSIX
 
 HostFileInfo hostFileInfo(const HostPath &path)
@@ -187,6 +218,17 @@ bool renameOver(const QString &from, const QString &to)
 {
     const HostPath source(from), target(to);
     return ::rename(HostFileAccess::narrow(source), HostFileAccess::narrow(target)) == 0;
+}
+
+bool isTerminal(std::FILE *stream)
+{
+    return ::isatty(::fileno(stream)) != 0;
+}
+
+void writeStandardStream(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
 #endif

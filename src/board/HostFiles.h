@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdio>
+
 class QFileDevice;
 
 namespace kz {
@@ -68,5 +70,14 @@ qint64 currentProcessId();
 // Renames a file over another, replacing it (rename / MoveFileEx with replace). False when the
 // host refuses; lastSystemError() then says why.
 bool renameOver(const QString &from, const QString &to);
+
+// Whether standard output or standard error (stdout, stderr) goes to a terminal or console rather
+// than a pipe or a file.
+bool isTerminal(std::FILE *stream);
+
+// Writes text to standard output or standard error. A pipe or a file gets the UTF-8 bytes exactly
+// (on Windows in binary mode, so a line feed is not turned into CR LF); a Windows console gets
+// the text through the console's UTF-16 API, so Japanese shows whatever the console's code page.
+void writeStandardStream(std::FILE *stream, const QString &text);
 
 } // namespace kz

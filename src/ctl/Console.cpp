@@ -1,6 +1,8 @@
 #include "ctl/Console.h"
 #include "ctl/CtlArgs.h"
 
+#include "board/HostFiles.h"
+
 #include <cstdio>
 
 namespace ctl {
@@ -9,8 +11,7 @@ namespace {
 
 void write(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    kz::writeStandardStream(stream, text);
 }
 
 // A fault message stays on one line even when a file or person name holds a line break.

@@ -1,6 +1,7 @@
 #pragma once
 // What kazamiban-ctl prints: lines on standard output and one-line faults on standard error, both
-// in UTF-8 whatever the locale, so scripts and other systems read the same bytes everywhere.
+// in UTF-8 with LF line ends whatever the locale or system, so scripts and other systems read the
+// same bytes everywhere (a Windows console is written in UTF-16, so it shows the text itself).
 
 #include "board/FileResult.h"
 

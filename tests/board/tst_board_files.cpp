@@ -1,6 +1,7 @@
 // The five text files: bytes written, bytes read, malformed files, and person.dat shared by
 // several desks.
 #include "board/DataFiles.h"
+#include "board/FileStamp.h"
 #include "board/LineFormat.h"
 #include "board/SharedFile.h"
 
@@ -13,8 +14,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-
-#include <unistd.h>
 
 using namespace kz;
 using namespace kz::test;
@@ -603,19 +602,22 @@ void TestBoardFiles::refusedReplaceOverwritesInPlace()
 {
     Desk a(m_dir->filePath("a"), m_shared);
     writeBytes(a.personFile(), personBytes({{"A", "a long destination to shrink"}, {"B", "b"}}));
-    // A second name for the same file shows whether it was overwritten where it stands.
-    const QString alias = m_dir->filePath("alias.dat");
-    QCOMPARE(::link(QFile::encodeName(a.personFile()).constData(), QFile::encodeName(alias).constData()), 0);
+    // The file's identity shows whether it was overwritten where it stands.
+    const FileStamp before = FileStamp::of(a.personFile());
     QVERIFY(loadPersons(a.state, a.paths));
     a.state.personPlaces[0] = QStringLiteral("a");
     setAtomicReplaceRefusedForTesting(true);
     QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
-    QCOMPARE(readBytes(alias), personBytes({{"A", "a"}, {"B", "b"}}));
+    QVERIFY(FileStamp::of(a.personFile()).sameFile(before));
+    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}, {"B", "b"}}));
     QCOMPARE(QDir(m_shared).entryList(QDir::Files | QDir::Hidden), QStringList{"person.dat"});
 }
 
 void TestBoardFiles::symlinkedPersonFileRefused()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a symbolic link");
+#endif
     Desk a(m_dir->filePath("a"), m_shared);
     const QString outside = m_dir->filePath("outside.dat");
     writeBytes(outside, personBytes({{"A", "a"}}));

@@ -10,15 +10,13 @@
 
 #include "board/BoardTestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace kz;
 using namespace kz::test;
@@ -28,13 +26,13 @@ namespace {
 // An hour ago, on a whole second: the modification time of files written long before.
 const qint64 kLongAgoNs = (nowNs() / 1'000'000'000 - 3600) * 1'000'000'000;
 
+// Sets the modification time, to the millisecond (what every host's file API can set).
 void setModified(const QString &path, qint64 ns)
 {
-    struct timespec t[2];
-    t[0].tv_sec = ns / 1'000'000'000;
-    t[0].tv_nsec = ns % 1'000'000'000;
-    t[1] = t[0];
-    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), t, 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::fromMSecsSinceEpoch(ns / 1'000'000, Qt::UTC),
+                          QFileDevice::FileModificationTime));
 }
 
 MemoRecord unreadMemo(const QString &to)
@@ -160,7 +158,7 @@ void TestBoardRefresh::sameAsFullReadAfterRandomChanges()
     const QStringList places = {"在席", "外出", "会議室", "出張", "帰宅"}; // 在席/外出/出張/帰宅 are 4 bytes
     int current = 0;
     int personChanges = 0, memoRewrites = 0; // changes that need a whole read
-    auto byOther = [&](const QString &path) { setModified(path, otherTime += 1000); };
+    auto byOther = [&](const QString &path) { setModified(path, otherTime += 1'000'000); };
     auto byThisDesk = [&](const QString &path) {
         if (QFile::exists(path)) setModified(path, kLongAgoNs);
     };
@@ -333,7 +331,10 @@ void TestBoardRefresh::rereadsWhatWasWrittenWithinOneClockStep()
     QVERIFY(loadPersons(other, m_other));
     other.personPlaces[2] = QStringLiteral("外出");
     QVERIFY(savePersons(other, m_other, PersonsChange::place(2)));
-    const qint64 written = FileStamp::of(personsIn(0)).modifiedNs;
+    // On a whole millisecond, so that setting it again gives the very same stamp.
+    const qint64 written = FileStamp::of(personsIn(0)).modifiedNs / 1'000'000 * 1'000'000;
+    setModified(personsIn(0), written);
+    QCOMPARE(FileStamp::of(personsIn(0)).modifiedNs, written);
     QVERIFY(nowNs() - written < kUnsettledNs);
     tick(cache, s);
     QCOMPARE(s.personPlaces[2], QStringLiteral("外出"));

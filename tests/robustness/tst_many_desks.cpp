@@ -18,9 +18,6 @@
 #include <atomic>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace office;
 
 namespace {
@@ -54,17 +51,17 @@ public:
 private:
     void run()
     {
-        const QByteArray path = QFile::encodeName(m_path);
         for (int v = 0; !m_stop; v = (v + 1) % int(m_versions.size())) {
             const QByteArray &bytes = m_versions[v];
-            const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC);
-            if (fd < 0) return;
+            // Unbuffered, so that each chunk reaches the file before the pause.
+            QFile file(m_path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return;
             for (qsizetype at = 0; at < bytes.size(); at += m_chunk) {
                 const qsizetype n = std::min<qsizetype>(m_chunk, bytes.size() - at);
-                if (::write(fd, bytes.constData() + at, size_t(n)) != n) break;
+                if (file.write(bytes.constData() + at, n) != n) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(m_pauseMs));
             }
-            ::close(fd);
+            file.close();
             ++m_rewrites;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
