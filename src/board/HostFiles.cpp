@@ -127,6 +127,11 @@ bool processAlive(qint64 pid)
     return running;
 }
 
+int replaceRetryMs()
+{
+    return 1000;
+}
+
 qint64 currentProcessId()
 {
     return qint64(GetCurrentProcessId());
@@ -207,6 +212,11 @@ bool processAlive(qint64 pid)
 {
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+int replaceRetryMs()
+{
+    return 0;
 }
 
 qint64 currentProcessId()

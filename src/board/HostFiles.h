@@ -64,6 +64,11 @@ bool isLink(const QString &path);
 // about (no permission to look) counts as running: a lock is never taken from a live owner.
 bool processAlive(qint64 pid);
 
+// How long a replace of a file by a rename that the host refused is tried again, in
+// milliseconds. On Windows a file that another desk holds open (to read it) cannot be replaced
+// until it is closed, a matter of milliseconds; elsewhere a refused rename stays refused.
+int replaceRetryMs();
+
 // This process's id.
 qint64 currentProcessId();
 

@@ -182,7 +182,12 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
             const FileFault fault = faultOfSystemError(lastSystemError());
             // Asked by an open, which goes to the server: a client may still answer a question
             // about the file's existence from what it knew before its own failed rename.
-            if (clock.elapsed() >= kServerHiccupMs || (fault != FileFault::Network && QFile(path).open(QIODevice::ReadOnly))) break;
+            // On Windows a desk that holds the file open to read it refuses the rename until it
+            // closes the file, a matter of milliseconds: that too is tried again, for a while.
+            const bool heldOpen = mayPass(fault) && clock.elapsed() < replaceRetryMs();
+            if (clock.elapsed() >= kServerHiccupMs
+                || (fault != FileFault::Network && !heldOpen && QFile(path).open(QIODevice::ReadOnly)))
+                break;
             QThread::msleep(20);
         }
     }

@@ -8,15 +8,20 @@ namespace ui {
 
 namespace {
 
+// In the order they are tried: the face's English name (what Windows lists under a user locale
+// other than Japanese), the faces of newer Windows, then those of Linux distributions.
 const QStringList kGothicSubstitutes = {
+    QStringLiteral("MS Gothic"), QStringLiteral("BIZ UDGothic"), QStringLiteral("Yu Gothic"), QStringLiteral("Meiryo"),
     QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック"), QStringLiteral("IPAexGothic"),
     QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("Noto Sans CJK JP"),
 };
 const QStringList kPGothicSubstitutes = {
+    QStringLiteral("MS PGothic"), QStringLiteral("Yu Gothic"), QStringLiteral("Meiryo"),
     QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"), QStringLiteral("IPAexGothic"),
     QStringLiteral("Noto Sans CJK JP"),
 };
 const QStringList kMinchoSubstitutes = {
+    QStringLiteral("MS Mincho"), QStringLiteral("Yu Mincho"),
     QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝"), QStringLiteral("IPAexMincho"),
     QStringLiteral("Noto Serif CJK JP"),
 };
@@ -26,11 +31,13 @@ void substituteWhereMissing(const QString &face, const QStringList &substitutes)
     if (!QFontDatabase::hasFamily(face)) QFont::insertSubstitutions(face, substitutes);
 }
 
-// The family a window's face is drawn in: the face itself where the host has it, else the first
-// installed substitute. Naming that family directly spares every font of a missing face the
-// host's own fallback search, most of the cost of showing the first window.
+} // namespace
+
+// Naming the installed family directly spares every font of a missing face the host's own
+// fallback search, most of the cost of showing the first window.
 QString installedFamily(const QString &face)
 {
+    installFontSubstitutes();
     static QHash<QString, QString> resolved;
     const auto known = resolved.constFind(face);
     if (known != resolved.constEnd()) return *known;
@@ -47,8 +54,6 @@ QString installedFamily(const QString &face)
     return family;
 }
 
-} // namespace
-
 void installFontSubstitutes()
 {
     static bool installed = false;
@@ -57,8 +62,9 @@ void installFontSubstitutes()
     substituteWhereMissing(kGothic, kGothicSubstitutes);
     substituteWhereMissing(kPGothic, kPGothicSubstitutes);
     substituteWhereMissing(kMincho, kMinchoSubstitutes);
-    // The board window's own font is the vertical-writing form of the proportional gothic.
-    substituteWhereMissing(QStringLiteral("@") + kPGothic, kPGothicSubstitutes);
+    // The board window's own font is the vertical-writing form of the proportional gothic, a face
+    // Qt does not list even where Windows has it: the proportional gothic itself stands in.
+    substituteWhereMissing(QStringLiteral("@") + kPGothic, QStringList{kPGothic} + kPGothicSubstitutes);
 }
 
 QFont font(const QString &face, double points, bool bold)

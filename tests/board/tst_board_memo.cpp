@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <filesystem>
 
 using namespace kz;
 using namespace kz::test;
@@ -257,9 +256,9 @@ void TestBoardMemo::fileNamesFromPersonNames()
     QVERIFY(appendMemo(m_state, m_desk, longName, MemoRecord()));
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("shared"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{longName + ".mem"});
-    // The file system sees the name in UTF-8.
+    // The file system sees the name itself (stored in UTF-8 on Linux, in UTF-16 on Windows).
     QVERIFY(appendMemo(m_state, m_desk, QStringLiteral("山田"), MemoRecord()));
-    QVERIFY(std::filesystem::exists(QFile::encodeName(m_state.dataFolder).toStdString() + "\xE5\xB1\xB1\xE7\x94\xB0.mem"));
+    QVERIFY(QDir(m_state.dataFolder).entryList(QDir::Files).contains(QStringLiteral("山田.mem")));
 
     // A data folder without a directory part lies in the desk's working directory.
     m_state.dataFolder.clear();

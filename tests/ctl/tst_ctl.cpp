@@ -481,12 +481,19 @@ private slots:
         for (int w = 0; w < names.size(); ++w)
             next(w);
 
-        // Watch person.dat while they write: it must always parse whole, four persons.
-        int reads = 0;
+        // Watch person.dat while they write: it must always parse whole, four persons. On
+        // Windows a file being replaced cannot be opened for a moment (readers try again), so
+        // there only what opens is judged.
+        int reads = 0, unopened = 0;
         QStringList malformed;
         QTimer watcher;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
-            const QByteArray bytes = readBytes(personFile);
+            QFile file(personFile);
+            if (!file.open(QIODevice::ReadOnly)) {
+                ++unopened;
+                return;
+            }
+            const QByteArray bytes = file.readAll();
             kz::LineReader reader(bytes);
             qint16 count = 0;
             QString text;
@@ -511,6 +518,9 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
         QVERIFY2(malformed.isEmpty(), qPrintable(malformed.value(0)));
         QVERIFY(reads > 0);
+#ifndef Q_OS_WIN
+        QCOMPARE(unopened, 0);
+#endif
 
         const Run r = ctl({"persons"});
         QCOMPARE(r.out, QStringLiteral("0\t山田\t外出0-%1\n1\t鈴木\t外出1-%1\n2\t佐藤\t外出2-%1\n"

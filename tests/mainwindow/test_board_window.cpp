@@ -298,6 +298,10 @@ void TestBoardWindow::unstorableTextIsRefusedAndKept()
 
 void TestBoardWindow::failedSaveIsReported()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows removes a folder only when the last program watching it lets go: the board's own watch keeps "
+          "the shared folder, which cannot be made to vanish under it here");
+#endif
     start();
     QVERIFY(QFile::remove(desk->shared(QStringLiteral("person.dat"))));
     QVERIFY(QDir(desk->shared(QString())).removeRecursively());

@@ -213,7 +213,7 @@ private slots:
                    desk.folder(), QStringLiteral("--to"), QStringLiteral("佐藤"),
                    QStringLiteral("--from"), QStringLiteral("C社 田中"), QStringLiteral("--kind"),
                    QStringLiteral("1"), QStringLiteral("--message"), QStringLiteral("折り返し")});
-        QVERIFY(ctl.waitForFinished(30000));
+        QVERIFY2(ctl.waitForFinished(30000), qPrintable(ctl.errorString()));
         QVERIFY2(ctl.exitCode() == 0, ctl.readAllStandardError().constData());
 
         QTRY_COMPARE_WITH_TIMEOUT(board->windowTitle(), QStringLiteral("伝言あります　［かざみばん］"), 5000);

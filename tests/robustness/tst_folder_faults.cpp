@@ -370,6 +370,9 @@ void TestFolderFaults::linksOutOfTheFolder_data()
 // the files outside stay as they were, or are never created.
 void TestFolderFaults::linksOutOfTheFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a symbolic link");
+#endif
     QFETCH(bool, targetExists);
     QTemporaryDir outside;
     const QString persons = outside.filePath(QStringLiteral("persons-elsewhere.dat"));

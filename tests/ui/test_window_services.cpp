@@ -8,6 +8,7 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -186,14 +187,16 @@ void TestWindowServices::cursorIsReadAndSet()
 
 void TestWindowServices::japaneseFacesResolveToInstalledFonts()
 {
-    for (const QString &face : {ui::kGothic, ui::kPGothic, ui::kMincho}) {
+    // The face itself where installed (Windows with Japanese fonts), else one of its
+    // substitutes that is installed; the vertical face is never asked of the host by its name.
+    for (const QString &face : {ui::kGothic, ui::kPGothic, ui::kMincho, QStringLiteral("@") + ui::kPGothic}) {
         const QFontInfo info(ui::font(face, 9.75, true));
-        const QString family = info.family();
-        QVERIFY2(family == face || family.contains(QStringLiteral("IPA"))
-                     || family.contains(QStringLiteral("Noto")),
-                 qPrintable(face + QStringLiteral(" → ") + family));
+        const QString family = ui::installedFamily(face);
+        QVERIFY2(family != face || QFontDatabase::hasFamily(face), qPrintable(face + QStringLiteral(" → ") + family));
+        QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(face + QStringLiteral(" → ") + family));
         QVERIFY(info.bold());
     }
+    QCOMPARE(ui::installedFamily(QStringLiteral("@") + ui::kPGothic), ui::installedFamily(ui::kPGothic));
     QCOMPARE(ui::font(ui::kGothic, 0).pointSizeF(), 9.75);
 }
 
