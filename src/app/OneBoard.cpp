@@ -3,14 +3,23 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#ifdef KAZAMIBAN_HAVE_LOCAL_SOCKET
 #include <QLocalServer>
 #include <QLocalSocket>
+#else
+#include "ui/MessageBox.h"
+#endif
 
 namespace app {
 
 namespace {
 
 constexpr int kWaitMs = 2000;
+#ifdef KAZAMIBAN_HAVE_LOCAL_SOCKET
+constexpr int kStaleMs = 10000;
+#else
+constexpr int kStaleMs = 0; // held for the board's whole run: stale only when its board has ended
+#endif
 
 QString userName()
 {
@@ -30,12 +39,13 @@ OneBoard::OneBoard(const QString &deskDir, QObject *parent)
     m_name = QStringLiteral("kazamiban-") + QString::fromLatin1(key);
     // Two starts at the same moment: the second waits until the first listens.
     m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
-    m_lock->setStaleLockTime(10000);
+    m_lock->setStaleLockTime(kStaleMs);
     m_lock->tryLock(kWaitMs);
 }
 
 OneBoard::~OneBoard() = default;
 
+#ifdef KAZAMIBAN_HAVE_LOCAL_SOCKET
 bool OneBoard::handedToRunning()
 {
     QLocalSocket running;
@@ -72,5 +82,18 @@ void OneBoard::listen(std::function<void()> toFront)
     });
     m_lock->unlock();
 }
+#else
+// Without local sockets (a Qt built without its network module) the lock is held for the
+// board's whole run: a later start finds it held, says so and ends.
+bool OneBoard::handedToRunning()
+{
+    if (m_lock->isLocked()) return false;
+    ui::messageBox(QStringLiteral("この席の行き先案内板はもう起動しています"), ui::Buttons::Ok, ui::applicationTitle(),
+                   ui::Icon::Information);
+    return true;
+}
+
+void OneBoard::listen(std::function<void()>) {}
+#endif
 
 } // namespace app

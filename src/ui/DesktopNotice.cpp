@@ -3,17 +3,20 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#ifdef KAZAMIBAN_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#endif
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
 namespace ui {
 
+#ifdef KAZAMIBAN_HAVE_DBUS
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -21,16 +24,19 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 } // namespace
+#endif
 
 DesktopNotice::DesktopNotice(QObject *parent)
     : QObject(parent)
 {
+#ifdef KAZAMIBAN_HAVE_DBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                     SLOT(actionInvoked(uint, QString)));
         return;
     }
+#endif
     // No session bus (Windows): the tray's balloon, where the desktop has a tray.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
@@ -46,6 +52,7 @@ void DesktopNotice::show(const QString &summary, const QString &body)
         m_tray->showMessage(summary, body, QSystemTrayIcon::Information);
         return;
     }
+#ifdef KAZAMIBAN_HAVE_DBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
     // No notification service running: no notice (a call would only wait for its time-out).
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
@@ -61,6 +68,7 @@ void DesktopNotice::show(const QString &summary, const QString &body)
         if (!reply.isError()) m_shownId = reply.value();
         w->deleteLater();
     });
+#endif
 }
 
 void DesktopNotice::actionInvoked(uint id, const QString &action)
