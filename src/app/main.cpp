@@ -3,6 +3,7 @@
 // One board per desk: a second start there brings the running one to the front.
 #include "app/OneBoard.h"
 #include "app/StartOptions.h"
+#include "board/HostFiles.h"
 #include "mainwindow/Form1.h"
 #include "ui/DesktopNotice.h"
 #include "ui/Fonts.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
+// UTF-8 into a pipe or a file, the text itself into a console, as kazamiban-ctl writes.
 void say(FILE *to, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), to);
-    if (!text.endsWith(QLatin1Char('\n'))) std::fputc('\n', to);
+    kz::writeStandardStream(to, text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
 }
 
 // Asks for no window: the usage text, or switching the start at login. Such a run needs no

@@ -62,12 +62,15 @@ private slots:
         Board board(home.path(), {QStringLiteral("--desk"), home.filePath(QStringLiteral("none"))});
         QVERIFY(board.process.waitForFinished(20000));
         QCOMPARE(board.process.exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(board.process.readAllStandardError())
+        QVERIFY(QString::fromUtf8(board.process.readAllStandardError())
                     .contains(QStringLiteral("机のフォルダがありません")));
     }
 
     void menuStartCreatesItsOwnDesk()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The desk of a menu start lies in the XDG data folder of a Linux desktop");
+#endif
         QTemporaryDir home;
         Board board(home.path(), {QStringLiteral("--own-desk")});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(QStringLiteral("data/kazamiban"))).isDir(), 20000);
@@ -76,6 +79,10 @@ private slots:
 
     void secondStartInTheSameDeskHandsOver()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The Qt for Windows built here has no network module: a second start says in a message box that the "
+              "board runs, and waits for its OK");
+#endif
         QTemporaryDir home;
         const QString deskA = home.filePath(QStringLiteral("a")), deskB = home.filePath(QStringLiteral("b"));
         makeDesk(deskA);
@@ -96,6 +103,10 @@ private slots:
 
     void autostartIsSwitchedOnAndOff()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Start at login through an XDG autostart entry is for Linux desktops; on Windows a shortcut in "
+              "shell:startup does it");
+#endif
         QTemporaryDir home;
         const QString entry = home.filePath(
             QStringLiteral("config/autostart/io.github.kazamiban.Kazamiban.desktop"));

@@ -15,6 +15,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace kz;
 using namespace kz::test;
 
@@ -87,6 +93,8 @@ private slots:
     void namesEditorEncodesOnlyItsOwnChanges();
     void refusedReplaceOverwritesInPlace();
     void symlinkedPersonFileRefused();
+    void fileHeldOpenIsWrittenInPlace();
+    void fileRefusedForAMomentIsReadAgain();
     void busyLockFailsAfterBoundedWait();
     void plainFormsUseTheProcessRecordAndFolder();
 
@@ -611,6 +619,53 @@ void TestBoardFiles::refusedReplaceOverwritesInPlace()
     QVERIFY(FileStamp::of(a.personFile()).sameFile(before));
     QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}, {"B", "b"}}));
     QCOMPARE(QDir(m_shared).entryList(QDir::Files | QDir::Hidden), QStringList{"person.dat"});
+}
+
+// Windows does not replace a file that another program holds open (here: a reader that keeps
+// it open longer than the replace is tried again). The save then writes the file where it stands.
+void TestBoardFiles::fileHeldOpenIsWrittenInPlace()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Only Windows refuses to replace a file that a program holds open");
+#else
+    Desk a(m_dir->filePath("a"), m_shared);
+    writeBytes(a.personFile(), personBytes({{"A", "a"}, {"B", "b"}}));
+    QVERIFY(loadPersons(a.state, a.paths));
+    QFile holder(a.personFile());
+    QVERIFY(holder.open(QIODevice::ReadOnly));
+    a.state.personPlaces[1] = QStringLiteral("外出");
+    const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(1));
+    QVERIFY2(r, qPrintable(r.message()));
+    holder.close();
+    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}, {"B", "外出"}}));
+    QCOMPARE(QDir(m_shared).entryList(QDir::Files | QDir::Hidden), QStringList{"person.dat"});
+#endif
+}
+
+// A file that is there but that another program holds without sharing for a moment is read
+// once it lets go, and never taken for missing.
+void TestBoardFiles::fileRefusedForAMomentIsReadAgain()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Only Windows lets a program hold a file so that nobody else can open it");
+#else
+    Desk a(m_dir->filePath("a"), m_shared);
+    writeBytes(a.personFile(), personBytes({{"A", "a"}, {"B", "b"}}));
+    const HANDLE held = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(a.personFile()).utf16()),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    QFile refused(a.personFile());
+    QVERIFY(!refused.open(QIODevice::ReadOnly)); // a sharing violation while it is held
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CloseHandle(held);
+    });
+    const FileResult r = loadPersons(a.state, a.paths);
+    release.join();
+    QVERIFY2(r, qPrintable(r.message()));
+    QCOMPARE(a.state.personCount, qint16(2));
+    QCOMPARE(a.state.personPlaces[1], QStringLiteral("b"));
+#endif
 }
 
 void TestBoardFiles::symlinkedPersonFileRefused()

@@ -92,7 +92,7 @@ void TestBoardLock::lockOfAGoneProcessHereIsTakenAtOnce()
 {
     setLockTimesForTesting(60000, 2000);
     QProcess gone;
-    gone.start(QStringLiteral("true"));
+    gone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")}); // ends at once
     QVERIFY(gone.waitForStarted());
     const qint64 pid = gone.processId();
     QVERIFY(gone.waitForFinished());

@@ -308,7 +308,7 @@ void TestFolderFaults::lockLeftByDeadDesk_data()
     QTest::addColumn<QString>("owner");
     QTest::addColumn<int>("ageSeconds");
     QProcess gone;
-    gone.start(QStringLiteral("true"));
+    gone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")}); // ends at once
     gone.waitForStarted();
     const qint64 deadPid = gone.processId();
     gone.waitForFinished();
