@@ -146,9 +146,10 @@ void TestManyDesks::eightDesksKeepEveryDestination()
         }
         if (!whole) ++torn;
     });
-    // Back to back on the local disk; on a file share every 10 ms, so that the board's reads leave
-    // the share's client some room for the desks' saves.
-    driver.start(onShare() ? 10 : 0);
+    // Back to back on the local disk. On a file share a refresh takes milliseconds: every 50 ms,
+    // so that the board's reads leave the share's client room for the desks' saves and the
+    // refreshes leave this process's event loop room to hear of the desks' ends.
+    driver.start(onShare() ? 50 : 0);
 
     QElapsedTimer clock;
     clock.start();
@@ -284,7 +285,7 @@ void TestManyDesks::eightDesksSendMemosToOne()
         deletedTags.insert(tag);
         after = next.lastRead;
     });
-    owner.start(0);
+    owner.start(onShare() ? 50 : 0); // as the destinations test: room for the event loop on a share
 
     QElapsedTimer clock;
     clock.start();
@@ -352,7 +353,7 @@ void TestManyDesks::desksWithShiftedClocksKeepEveryDestination()
             lastSeen[d] = std::max(lastSeen[d], round);
         }
     });
-    reader.start(5);
+    reader.start(onShare() ? 50 : 5);
     Desks writers(
         dirs, kRounds,
         [&](int d, int r) { return QStringList{QStringLiteral("set"), names[d], QStringLiteral("d%1-%2").arg(d).arg(r)}; },
