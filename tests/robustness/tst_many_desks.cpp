@@ -156,7 +156,7 @@ void TestManyDesks::eightDesksKeepEveryDestination()
     Desks writers(dirs, kRounds, [&](int d, int r) {
         return QStringList{QStringLiteral("set"), names[d], QStringLiteral("d%1-%2").arg(d).arg(r)};
     });
-    QTRY_VERIFY_WITH_TIMEOUT(writers.finished(), onShare() ? 1200000 : 280000);
+    QTRY_VERIFY_WITH_TIMEOUT(writers.finished(), (onShare() ? 1200000 : 280000));
     driver.stop();
     qInfo("%d desks x %d destinations in %lld ms; %d board refreshes meanwhile", kDesks, kRounds,
           clock.elapsed(), refreshes);
@@ -294,7 +294,7 @@ void TestManyDesks::eightDesksSendMemosToOne()
                            QStringLiteral("--from"), names[d + 1], QStringLiteral("--message"),
                            QStringLiteral("tag-%1-%2").arg(d).arg(r)};
     });
-    QTRY_VERIFY_WITH_TIMEOUT(senders.finished(), onShare() ? 1200000 : 280000);
+    QTRY_VERIFY_WITH_TIMEOUT(senders.finished(), (onShare() ? 1200000 : 280000));
     owner.stop();
     qInfo("%d desks x %d memos in %lld ms; %d refreshes, %d memos deleted meanwhile", kDesks, kRounds,
           clock.elapsed(), refreshes, int(deletedTags.size()));
@@ -358,7 +358,7 @@ void TestManyDesks::desksWithShiftedClocksKeepEveryDestination()
         dirs, kRounds,
         [&](int d, int r) { return QStringList{QStringLiteral("set"), names[d], QStringLiteral("d%1-%2").arg(d).arg(r)}; },
         [&](int d) { return QStringList{QStringLiteral("KAZAMIBAN_TEST_CLOCK_SHIFT_S=%1").arg(shifts[d])}; });
-    QTRY_VERIFY_WITH_TIMEOUT(writers.finished(), onShare() ? 600000 : 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(writers.finished(), (onShare() ? 600000 : 120000));
     reader.stop();
     QVERIFY2(writers.failures().isEmpty(), qPrintable(writers.failures().mid(0, 5).join(u'\n')));
     QCOMPARE(wentBack, 0);
