@@ -7,8 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -35,22 +33,6 @@ constexpr int kLockedShortReadMs = 6000;
 
 // A save found person.dat, or the lock, changed between its read and its write.
 const QString kChangedMeanwhile = QStringLiteral("読んだ後にほかの席が書き換えました");
-
-// The person.dat files this process has read whole, by path.
-QMutex g_readMutex;
-QSet<QString> g_read;
-
-bool readBefore(const QString &path)
-{
-    QMutexLocker locker(&g_readMutex);
-    return g_read.contains(path);
-}
-
-void noteRead(const QString &path)
-{
-    QMutexLocker locker(&g_readMutex);
-    g_read.insert(path);
-}
 
 FileResult readFault(const QString &path, const LineReader &reader)
 {
@@ -430,19 +412,16 @@ FileResult saveSources(const BoardState &s, const DeskPaths &desk)
 
 FileResult loadPersons(BoardState &s, const DeskPaths &desk)
 {
-    // A file read well last time and missing now is most likely being replaced: ride that out.
-    // One already known missing is asked once; one not read before, only while a desk writes it.
+    // A person.dat missing for a moment is most likely being replaced by another desk (some
+    // shares delete and then rename): ride that out. One already known missing is asked once.
     const QString path = desk.sharedFile(s.dataFolder, kPersonsFile);
-    const ReadPatience patience = s.personFileMissing ? ReadPatience::Once
-        : readBefore(path)                            ? ReadPatience::RideOut
-                                                      : ReadPatience::FirstRead;
+    const ReadPatience patience = s.personFileMissing ? ReadPatience::Once : ReadPatience::RideOut;
     PersonFile file = readPersons(path, patience);
     if (file.result.fault == FileFault::Missing && hasLostReplace(path)) {
         // A replace that a share lost on the way left the new content beside: put it back.
         SharedFileLock lock(path);
         if (lock.locked() && recoverLostReplace(path)) file = readPersons(path, ReadPatience::UnderOwnLock);
     }
-    if (file.result) noteRead(path);
     if (file.countRead) {
         // A count of 0 or below loads no persons; one above the list's capacity keeps what fits.
         s.personCount = qint16(std::clamp<int>(file.statedCount, 0, kListCapacity));

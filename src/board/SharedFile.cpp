@@ -78,7 +78,6 @@ bool openPatiently(QFile &file, QIODevice::OpenMode mode, ReadPatience patience,
         const bool creates = (mode & QIODevice::WriteOnly) && !(mode & QIODevice::ExistingOnly);
         const bool folderGone = creates && !QFileInfo(QFileInfo(file.fileName()).absolutePath()).isDir();
         const bool passes = mayPass(fault) && !(fault == FileFault::Missing && folderGone)
-            && !(fault == FileFault::Missing && patience == ReadPatience::FirstRead && !beingReplaced)
             && !(fault == FileFault::Missing && patience == ReadPatience::Hiccups);
         const int forMs = fault == FileFault::Network || beingReplaced ? kServerHiccupMs : kRideOutMs;
         if (patience == ReadPatience::Once || !passes || clock.elapsed() >= forMs) return false;

@@ -22,7 +22,6 @@ enum class ReadPatience {
              // of the file server (which some clients give for seconds after a hiccup) for up to
              // six seconds; a missing file whose lock another desk holds, for as long
     UnderOwnLock, // the same, for a desk that holds the file's lock itself
-    FirstRead,    // a file not read before: missing only counts as passing while its lock is held
     Hiccups,      // a file never replaced (a memo file): only sharing refusals and I/O errors pass
 };
 
