@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #else
+#include "board/HostFiles.h"
 #include "ui/MessageBox.h"
 #endif
 
@@ -15,11 +16,7 @@ namespace app {
 namespace {
 
 constexpr int kWaitMs = 2000;
-#ifdef KAZAMIBAN_HAVE_LOCAL_SOCKET
-constexpr int kStaleMs = 10000;
-#else
-constexpr int kStaleMs = 0; // held for the board's whole run: stale only when its board has ended
-#endif
+
 
 QString userName()
 {
@@ -39,7 +36,7 @@ OneBoard::OneBoard(const QString &deskDir, QObject *parent)
     m_name = QStringLiteral("kazamiban-") + QString::fromLatin1(key);
     // Two starts at the same moment: the second waits until the first listens.
     m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
-    m_lock->setStaleLockTime(kStaleMs);
+    m_lock->setStaleLockTime(10000);
     m_lock->tryLock(kWaitMs);
 }
 
@@ -83,17 +80,21 @@ void OneBoard::listen(std::function<void()> toFront)
     m_lock->unlock();
 }
 #else
-// Without local sockets (a Qt built without its network module) the lock is held for the
-// board's whole run: a later start finds it held, says so and ends.
+// Without local sockets (a Qt built without its network module) the board holds the desk's name
+// for its whole run (the system lets go of it when the board ends, however it ends): a later
+// start finds it held, says so and ends.
 bool OneBoard::handedToRunning()
 {
-    if (m_lock->isLocked()) return false;
+    if (kz::holdNameWhileRunning(m_name)) return false;
     ui::messageBox(QStringLiteral("この席の行き先案内板はもう起動しています"), ui::Buttons::Ok, ui::applicationTitle(),
                    ui::Icon::Information);
     return true;
 }
 
-void OneBoard::listen(std::function<void()>) {}
+void OneBoard::listen(std::function<void()>)
+{
+    m_lock->unlock();
+}
 #endif
 
 } // namespace app

@@ -14,6 +14,7 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -132,6 +133,16 @@ int replaceRetryMs()
     return 1000;
 }
 
+bool holdNameWhileRunning(const QString &name)
+{
+    const HostPath path(QDir::temp().filePath(name + QStringLiteral(".running")));
+    // Opened without sharing and never closed: the handle, and with it the file, goes when the
+    // process ends; meanwhile every other open of it is refused.
+    const HANDLE h = CreateFileW(HostFileAccess::wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return h != INVALID_HANDLE_VALUE;
+}
+
 qint64 currentProcessId()
 {
     return qint64(GetCurrentProcessId());
@@ -217,6 +228,19 @@ bool processAlive(qint64 pid)
 int replaceRetryMs()
 {
     return 0;
+}
+
+bool holdNameWhileRunning(const QString &name)
+{
+    const QByteArray path = QFile::encodeName(QDir::temp().filePath(name + QStringLiteral(".running")));
+    // Never closed: the descriptor, and with it the lock, goes when the process ends.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::lockf(fd, F_TLOCK, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 qint64 currentProcessId()

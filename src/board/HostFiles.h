@@ -72,6 +72,12 @@ int replaceRetryMs();
 // This process's id.
 qint64 currentProcessId();
 
+// Takes a name (letters, digits and '-') for the rest of this process's run; the system lets go
+// of it when the process ends, however it ends, so it is never left behind. False when another
+// process holds it. (A file in the temporary folder: on Windows held open without sharing, on
+// POSIX locked.)
+bool holdNameWhileRunning(const QString &name);
+
 // Renames a file over another, replacing it (rename / MoveFileEx with replace). False when the
 // host refuses; lastSystemError() then says why.
 bool renameOver(const QString &from, const QString &to);

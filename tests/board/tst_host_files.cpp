@@ -39,6 +39,8 @@ private slots:
     void links();
     void flushesAnOpenFile();
     void processLiveness();
+    void nameHeldWhileRunning();
+    void holdNameAsChild();
 };
 
 void TestHostFiles::identityFollowsTheFileNotTheName_data()
@@ -128,6 +130,41 @@ void TestHostFiles::processLiveness()
     QVERIFY(processAlive(pid) || p.state() == QProcess::NotRunning);
     QVERIFY(p.waitForFinished());
     QTRY_VERIFY(!processAlive(pid));
+}
+
+// A name another process holds is refused; when that process has ended, the name is free.
+void TestHostFiles::nameHeldWhileRunning()
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("kazamiban-test-%1").arg(currentProcessId());
+    const QString marker = dir.filePath(QStringLiteral("held"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KAZAMIBAN_HOLD_NAME"), name);
+    env.insert(QStringLiteral("KAZAMIBAN_HOLD_MARKER"), marker);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdNameAsChild")});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+    QVERIFY(!holdNameWhileRunning(name));
+#ifdef Q_OS_WIN
+    QSKIP("Under Wine a test program's end is not reliable enough to time the release (see scripts/wine-run.sh)");
+#endif
+    QVERIFY(child.waitForFinished(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(holdNameWhileRunning(name), 20000);
+}
+
+// The other process of nameHeldWhileRunning: holds the name, says so, and ends a little later
+// without letting go of the name itself.
+void TestHostFiles::holdNameAsChild()
+{
+    const QString name = qEnvironmentVariable("KAZAMIBAN_HOLD_NAME");
+    if (name.isEmpty()) QSKIP("Run by nameHeldWhileRunning only");
+    QVERIFY(holdNameWhileRunning(name));
+    QFile marker(qEnvironmentVariable("KAZAMIBAN_HOLD_MARKER"));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    QTest::qWait(2000);
 }
 
 QTEST_GUILESS_MAIN(TestHostFiles)
