@@ -50,9 +50,10 @@ board_up() {
     "$wineserver" -k 2>/dev/null || true
     return "$shown"
 }
-export -f board_up
+# xvfb-run is a POSIX shell script, which drops exported bash functions: hand the function over
+# as text.
 export desk root out wineserver
-if xvfb-run -a -s "-screen 0 1280x800x24" bash -c board_up; then
+if xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$(declare -f board_up); board_up"; then
     echo "wine-tests: the real board opened its window under Wine"
 else
     echo "wine-tests: NG: the real board did not open its window under Wine" >&2

@@ -200,6 +200,11 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
     QFETCH(int, pauseMs);
     QFETCH(bool, riddenOut);
     if (onShare()) QSKIP("a writer outside the protocol, timed for the local disk");
+#ifdef Q_OS_WIN
+    // Under Wine a read of person.dat costs several times what it does on Linux, so the writer's
+    // pace no longer says whether the board's second of re-reading covers a rewrite.
+    if (riddenOut) QSKIP("a writer outside the protocol, timed for a Linux desk's file calls");
+#endif
     const QStringList names = {QStringLiteral("山田"), QStringLiteral("鈴木"), QStringLiteral("佐藤"),
                                QStringLiteral("高橋"), QStringLiteral("田中")};
     const QStringList first = {QStringLiteral("会議室"), QStringLiteral("外出中"), QStringLiteral("在席"),
