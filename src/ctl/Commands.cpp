@@ -38,6 +38,10 @@ std::optional<kz::FileResult> unstorable(const QString &path, const QString &wha
                   .arg(what, kz::cp932::describe(*encoded.unencodable)));
 }
 
+// How often `set` reads person.dat before it gives up: each read already rides out a file
+// being rewritten for a second or more.
+constexpr int kLoadTries = 4;
+
 kz::FileResult loadPersonsOf(Desk &desk)
 {
     return kz::loadPersons(desk.state, desk.paths);
@@ -113,7 +117,12 @@ int runSet(Desk &desk, const QString &name, const QString &destination)
     if (const auto fault = unstorable(personFile, QStringLiteral("行き先"), place))
         return fail(*fault);
 
-    if (const kz::FileResult loaded = loadPersonsOf(desk); !loaded)
+    // A share may show another desk's rewrite of person.dat cut short for longer than a read
+    // rides out; a script that sets a destination waits a little longer rather than lose it.
+    kz::FileResult loaded = loadPersonsOf(desk);
+    for (int i = 1; i < kLoadTries && !loaded; ++i)
+        loaded = loadPersonsOf(desk);
+    if (!loaded)
         return fail(loaded);
     const int index = findPerson(desk.state, name);
     if (index < 0)
