@@ -203,7 +203,7 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
 #ifdef Q_OS_WIN
     // Under Wine a read of person.dat costs several times what it does on Linux, so the writer's
     // pace no longer says whether the board's second of re-reading covers a rewrite.
-    if (riddenOut) QSKIP("a writer outside the protocol, timed for a Linux desk's file calls");
+    QSKIP("a writer outside the protocol, timed for a Linux desk's file calls");
 #endif
     const QStringList names = {QStringLiteral("山田"), QStringLiteral("鈴木"), QStringLiteral("佐藤"),
                                QStringLiteral("高橋"), QStringLiteral("田中")};
