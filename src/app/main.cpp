@@ -7,6 +7,7 @@
 #include "mainwindow/Form1.h"
 #include "ui/DesktopNotice.h"
 #include "ui/Fonts.h"
+#include "ui/Saving.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,5 +98,8 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(icon);
     ui::installFontSubstitutes();
     Form1::show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // 終了 ends the board without closing its window: a save still under way ends first.
+    ui::finishSaves(ui::kFinishSavesMs);
+    return code;
 }

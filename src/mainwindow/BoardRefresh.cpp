@@ -2,6 +2,9 @@
 
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
+#include "board/FileQueue.h"
+
+#include <QPointer>
 
 #include <QTimer>
 
@@ -22,42 +25,51 @@ BoardRefresh::BoardRefresh(QTimer *timer1, QObject *parent)
     });
 }
 
-void BoardRefresh::readDataFolderAndUnread(bool timerTick)
+void BoardRefresh::read(bool timerTick, bool readAll, std::function<void(const Read &)> done)
 {
-    kz::BoardState &s = kz::boardState();
-    const kz::DeskPaths &desk = kz::processDesk();
-    if (timerTick) m_cache.timerTick();
-    m_cache.loadDataFolder(s, desk);
-    const qint16 hadUnread = s.hasUnread;
-    m_cache.countUnread(s, desk);
-    if (s.hasUnread != hadUnread) traceRefresh(s.hasUnread ? "unread=1" : "unread=0");
-    noticeArrivals();
-    watchFiles();
+    QPointer<BoardRefresh> alive(this);
+    kz::deskQueue().run<Read>(
+        kz::FileQueue::Kind::Read,
+        [reader = m_reader, snapshot = kz::boardState(), desk = kz::processDesk(), timerTick, readAll] {
+            Read r{snapshot, {}, {}, 0};
+            kz::RefreshCache &cache = reader->cache;
+            if (timerTick) cache.timerTick();
+            if (readAll) cache.forgetAll();
+            cache.loadDataFolder(r.state, desk);
+            cache.countUnread(r.state, desk);
+            noticeArrivals(*reader, r, desk);
+            r.persons = cache.loadPersons(r.state, desk);
+            return r;
+        },
+        [alive, done = std::move(done)](const Read &r) {
+            if (!alive) return;
+            if (r.arrived) emit alive->memosArrived(*r.arrived, r.arrivedCount);
+            if (alive) done(r);
+        });
 }
 
 // Memos count as arrived when records were appended and the unread ones rose; the user's own
 // restore or reading changes no record count. The first refresh only learns the count.
-void BoardRefresh::noticeArrivals()
+void BoardRefresh::noticeArrivals(Reader &reader, Read &r, const kz::DeskPaths &desk)
 {
-    const kz::RefreshCache::MemoCount now = m_cache.memoCount();
-    const std::optional<kz::RefreshCache::MemoCount> before = std::exchange(m_memos, now);
+    const kz::RefreshCache::MemoCount now = reader.cache.memoCount();
+    const std::optional<kz::RefreshCache::MemoCount> before = std::exchange(reader.memos, now);
     if (!before || now.records <= before->records || now.unread <= before->unread) return;
-    const kz::FindResult first = kz::findNextUnread(before->records);
+    const kz::FindResult first = kz::findNextUnread(r.state, desk, before->records);
     if (first.outcome != kz::FindResult::Outcome::Found) return;
-    emit memosArrived(first.record, int(now.unread - before->unread));
+    r.arrived = first.record;
+    r.arrivedCount = int(now.unread - before->unread);
 }
 
-kz::RefreshCache::PersonsLoad BoardRefresh::readPersons()
-{
-    return m_cache.loadPersons(kz::boardState(), kz::processDesk());
-}
-
+// The paths are worked out on the window's thread by a cache of its own: the refresh's cache
+// belongs to the file queue's thread.
 void BoardRefresh::watchFiles()
 {
     if (!m_watch) return;
     const kz::BoardState &s = kz::boardState();
     const kz::DeskPaths &desk = kz::processDesk();
-    m_watch->watch({m_cache.dataFolderFile(s, desk), m_cache.personsFile(s, desk), m_cache.memoFile(s, desk)});
+    kz::RefreshCache paths;
+    m_watch->watch({paths.dataFolderFile(s, desk), paths.personsFile(s, desk), paths.memoFile(s, desk)});
 }
 
 void traceRefresh(const char *event)

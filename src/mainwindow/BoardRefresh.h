@@ -1,16 +1,20 @@
 #pragma once
 // BoardRefresh — what the board window's refresh reads, and when. The shared files are read
-// through a RefreshCache, so a refresh that finds nothing changed costs a few stat() calls; and
-// a file watch on pathfile.dat, person.dat and the user's memo file runs the refresh at once when
+// through a RefreshCache on the desk's file queue, off the window's thread, so a refresh that
+// finds nothing changed costs a few stat() calls and a share that stalls never stops the window.
+// A file watch on pathfile.dat, person.dat and the user's memo file runs the refresh at once when
 // another desk changes one of them, while Timer1 runs. Timer1 stays the refresh's clock: it finds
 // every change on file systems that give no change notice.
 
+#include "board/BoardState.h"
 #include "board/FileWatch.h"
 #include "board/MemoFile.h"
 #include "board/RefreshCache.h"
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -18,14 +22,23 @@ class QTimer;
 class BoardRefresh : public QObject {
     Q_OBJECT
 public:
+    // What one refresh read: the record as it was when the refresh began, with pathfile.dat, the
+    // unread memos and (when persons.read) person.dat read into it.
+    struct Read {
+        kz::BoardState state;
+        kz::RefreshCache::PersonsLoad persons;
+        std::optional<kz::MemoRecord> arrived; // the first of the memos that arrived, if any
+        int arrivedCount = 0;
+    };
+
     // Timer1: changes noticed while it is off do nothing early.
     BoardRefresh(QTimer *timer1, QObject *parent);
 
-    // pathfile.dat and the unread memos of the process's record. timerTick: the call comes from
-    // Timer1 (every tenth such tick reads every file whatever its stamp).
-    void readDataFolderAndUnread(bool timerTick);
-    // person.dat, when it changed since the last read.
-    kz::RefreshCache::PersonsLoad readPersons();
+    // Reads pathfile.dat, the unread memos and person.dat into a copy of the record on the desk's
+    // file queue, then calls done on the window's thread, while this object lives. timerTick: the
+    // call comes from Timer1 (every tenth such tick reads every file whatever its stamp);
+    // readAll: read every file whatever its stamp.
+    void read(bool timerTick, bool readAll, std::function<void(const Read &)> done);
     // Watches the files of the present data folder and user (after start-up and every refresh).
     void watchFiles();
 
@@ -37,12 +50,17 @@ signals:
     void memosArrived(const kz::MemoRecord &first, int count);
 
 private:
-    void noticeArrivals();
+    // What the reads keep between refreshes. Used on the file queue's thread only; shared so that
+    // a read under way outlives the window.
+    struct Reader {
+        kz::RefreshCache cache;
+        std::optional<kz::RefreshCache::MemoCount> memos; // as the last refresh found the memo file
+    };
+    static void noticeArrivals(Reader &reader, Read &r, const kz::DeskPaths &desk);
 
     QTimer *m_timer1;
-    kz::RefreshCache m_cache;
+    std::shared_ptr<Reader> m_reader = std::make_shared<Reader>();
     kz::FileWatch *m_watch = nullptr; // none under KAZAMIBAN_NO_FILE_WATCH
-    std::optional<kz::RefreshCache::MemoCount> m_memos; // as the last refresh found the memo file
 };
 
 // With KAZAMIBAN_TRACE_REFRESH set, writes "kazamiban-trace <event> <monotonic ns>" on stderr:

@@ -3,6 +3,7 @@
 #include "board/BoardState.h"
 #include "board/Cp932.h"
 #include "board/DataFiles.h"
+#include "board/FileQueue.h"
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
 #include "mainwindow/BoardGeometry.h"
@@ -24,6 +25,7 @@
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
 #include "ui/Placement.h"
+#include "ui/Saving.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -126,6 +129,10 @@ struct Form1::Impl {
     LayoutInputs laidOut;       // what the last layout was made from
     int editIndex = -1;         // the cell the destination edit box was opened over
     bool personBoxOpen = false; // the box telling that person.dat cannot be read is showing
+    bool reading = false;       // a refresh is reading on the file queue
+    bool readAgain = false;     // a refresh was asked for meanwhile
+    bool tickAgain = false;     // ... by Timer1
+    bool readAllNext = false;   // the next refresh reads every file whatever its stamp
 
     explicit Impl(Form1 *form);
     void buildMenus();
@@ -133,6 +140,7 @@ struct Form1::Impl {
     void startUp();
 
     void refresh(bool timerTick);
+    void applyRead(const BoardRefresh::Read &read, quint64 savesAt);
     LayoutInputs layoutInputs() const;
     void alternateCaption();
     void memosArrived(const kz::MemoRecord &first, int count);
@@ -148,7 +156,9 @@ struct Form1::Impl {
 
     // Whether the text can be stored in person.dat; tells the user when it cannot.
     bool storable(const QString &text);
-    void tellSaveFailed(const kz::FileResult &r);
+    // Saves person i's destination as the record now holds it, in the background; a failure is
+    // told when the save ends.
+    void savePlace(int i);
 };
 
 namespace {
@@ -364,22 +374,56 @@ void Form1::Impl::startUp()
     traceRefresh("started");
 }
 
-// The refresh: the data folder, the unread memos and the persons. Files no desk changed since
-// they were last read are not read again, and the board is laid out again only when what it shows
-// changed. When person.dat cannot be read the user is told once; the refresh keeps trying quietly
-// and the board shows the persons again as soon as the file is back.
+// The refresh: the data folder, the unread memos and the persons, read on the file queue and
+// shown here when read. Files no desk changed since they were last read are not read again, and
+// the board is laid out again only when what it shows changed. When person.dat cannot be read the
+// user is told once; the refresh keeps trying quietly and the board shows the persons again as
+// soon as the file is back. One read at a time: refreshes asked for meanwhile make one more.
 void Form1::Impl::refresh(bool timerTick)
 {
+    if (reading) {
+        readAgain = true;
+        tickAgain = tickAgain || timerTick;
+        return;
+    }
+    reading = true;
+    const quint64 savesAt = kz::deskQueue().savesGiven();
+    files->read(timerTick, std::exchange(readAllNext, false),
+                [this, savesAt](const BoardRefresh::Read &read) { applyRead(read, savesAt); });
+}
+
+// A save given while the files were read may be newer than what was read: the board keeps what
+// it shows, and reads again, after that save, every file.
+void Form1::Impl::applyRead(const BoardRefresh::Read &read, quint64 savesAt)
+{
+    reading = false;
     kz::BoardState &s = kz::boardState();
-    files->readDataFolderAndUnread(timerTick);
-    const bool wasMissing = s.personFileMissing;
-    QPointer<Form1> alive(q);
-    const kz::RefreshCache::PersonsLoad persons = files->readPersons();
-    if (!persons.result && !wasMissing) showPersonFileMissing(q);
-    if (!alive) return;
-    const bool missingChanged = wasMissing == bool(persons.result);
-    if (missingChanged || persons.changed || laidOut != layoutInputs()) q->layoutBoard();
-    if (persons.changed) traceRefresh("persons");
+    if (kz::deskQueue().savesGiven() != savesAt) {
+        readAllNext = true;
+        readAgain = true;
+    } else {
+        const bool wasMissing = s.personFileMissing;
+        s.dataFolder = read.state.dataFolder;
+        if (s.hasUnread != read.state.hasUnread) traceRefresh(read.state.hasUnread ? "unread=1" : "unread=0");
+        s.hasUnread = read.state.hasUnread;
+        if (read.persons.read) {
+            s.personCount = read.state.personCount;
+            s.personNames = read.state.personNames;
+            s.personPlaces = read.state.personPlaces;
+            s.personFileMissing = read.state.personFileMissing;
+        }
+        files->watchFiles();
+        QPointer<Form1> alive(q);
+        if (!read.persons.result && !wasMissing) showPersonFileMissing(q);
+        if (!alive) return;
+        const bool missingChanged = wasMissing == bool(read.persons.result);
+        if (missingChanged || read.persons.changed || laidOut != layoutInputs()) q->layoutBoard();
+        if (read.persons.changed) traceRefresh("persons");
+    }
+    if (readAgain) {
+        readAgain = false;
+        refresh(std::exchange(tickAgain, false));
+    }
 }
 
 LayoutInputs Form1::Impl::layoutInputs() const
@@ -512,11 +556,10 @@ void Form1::Impl::enter()
     text1->hide();
     label2[k]->show();
     s.blankEditOpen = 0;
-    const kz::FileResult saved = kz::savePersons(kz::PersonsChange::place(k));
+    savePlace(k);
     s.textEditOpen = 0;
     s.blankEditOpen = 0;
     editIndex = -1;
-    if (!saved) tellSaveFailed(saved);
 }
 
 bool Form1::Impl::storable(const QString &text)
@@ -530,11 +573,19 @@ bool Form1::Impl::storable(const QString &text)
     return false;
 }
 
-void Form1::Impl::tellSaveFailed(const kz::FileResult &r)
+void Form1::Impl::savePlace(int i)
 {
-    ui::messageBox(QStringLiteral("行き先を保存できませんでした。他の机にはまだ伝わっていません。\r\n")
-                       + r.message(),
-                   ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
+    QPointer<Form1> board(q);
+    kz::queueSave(
+        [i](const kz::BoardState &s, const kz::DeskPaths &desk) {
+            return kz::savePersons(s, desk, kz::PersonsChange::place(i));
+        },
+        [board](const kz::FileResult &saved) {
+            if (saved) return;
+            ui::messageBox(QStringLiteral("行き先を保存できませんでした。他の机にはまだ伝わっていません。\r\n")
+                               + saved.message(),
+                           ui::Buttons::Ok, QString(), ui::Icon::Warning, board.data());
+        });
 }
 
 void Form1::Impl::destinationButton()
@@ -689,10 +740,9 @@ void Form1::dropOnDestination(QLabel *source)
     if (!d->storable(text)) return;
     d->label2[k]->setText(text);
     s.personPlaces[std::size_t(k)] = text;
-    const kz::FileResult saved = kz::savePersons(kz::PersonsChange::place(k));
+    d->savePlace(k);
     s.paletteOpen = 0;
     Form2::unload();
-    if (!saved) d->tellSaveFailed(saved);
 }
 
 QRectF Form1::outerTwips() const { return ui::outerTwips(this); }
@@ -744,12 +794,14 @@ void Form1::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange) d->onResize();
 }
 
+// A save still under way is waited for, so that nothing typed is lost.
 void Form1::onUnload()
 {
     d->timer1->stop();
     d->timer2->stop();
     Form2::unload();
     Form7::unload();
+    ui::finishSaves(ui::kFinishSavesMs);
 }
 
 void switchRefresh(bool on)

@@ -12,6 +12,7 @@
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
 #include "ui/Placement.h"
+#include "ui/Saving.h"
 #include "ui/Twips.h"
 
 #include <QButtonGroup>
@@ -387,10 +388,12 @@ kz::MemoRecord Form7::composedMemo() const
     return memo;
 }
 
-// 送信: the memo goes to the end of the recipient's memo file. When it cannot be stored the
-// window stays open with everything typed, and a box says why.
+// 送信: the memo goes to the end of the recipient's memo file. The window stays open with
+// everything typed until the memo is known to be stored; when it cannot be stored a box says why.
+// A second press while the memo is being stored sends nothing.
 void Form7::Command2_Click()
 {
+    if (ui::savingFrom(this)) return;
     const kz::MemoRecord memo = composedMemo();
     const kz::cp932::EncodeResult bytes = memo.toBytes();
     if (!bytes.ok()) {
@@ -399,14 +402,20 @@ void Form7::Command2_Click()
                             .arg(kz::cp932::describe(*bytes.unencodable)));
         return;
     }
-    const kz::FileResult stored = kz::appendMemo(Label1->text(), memo);
-    if (!stored) {
-        showMemoFailure(QStringLiteral("伝言メモを送れません。"), stored.message());
-        return;
-    }
-    close();
-    kz::boardState().memoMode = 0;
-    if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+    ui::saveFromWindow(
+        this,
+        [memo](const kz::BoardState &s, const kz::DeskPaths &desk) {
+            return kz::appendMemo(s, desk, memo.recipient, memo);
+        },
+        [this](const kz::FileResult &stored) {
+            if (!stored) {
+                showMemoFailure(QStringLiteral("伝言メモを送れません。"), stored.message());
+                return;
+            }
+            close();
+            kz::boardState().memoMode = 0;
+            if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+        });
 }
 
 // ｷｬﾝｾﾙ: nothing is stored; a memo being read stays unread and the next search starts after it.
@@ -433,13 +442,19 @@ void Form7::Command3_Click()
 }
 
 // 削除: the memo being read is marked deleted in the user's memo file.
+// The window closes at once; a failure is told when the file work ends.
 void Form7::Command4_Click()
 {
     kz::BoardState &s = kz::boardState();
-    const kz::FileResult result = kz::deleteMemo(s.currentRecord);
+    kz::queueSave(
+        [n = s.currentRecord](const kz::BoardState &at, const kz::DeskPaths &desk) {
+            return kz::deleteMemo(at, desk, n);
+        },
+        [](const kz::FileResult &result) {
+            if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+        });
     close();
     s.memoMode = 0;
-    if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
 }
 
 void Form7::onUnload()

@@ -2,6 +2,7 @@
 
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
+#include "board/FileQueue.h"
 #include "board/HostFiles.h"
 #include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
@@ -36,7 +37,10 @@ void confirmRestoreAllMemos()
         return;
     }
     // A restore that fails part-way leaves the reading where it was.
-    if (kz::restoreAllMemos()) kz::boardState().lastShownRecord = 0;
+    kz::queueSave([](const kz::BoardState &s, const kz::DeskPaths &desk) { return kz::restoreAllMemos(s, desk); },
+                  [](const kz::FileResult &restored) {
+                      if (restored) kz::boardState().lastShownRecord = 0;
+                  });
 }
 
 void confirmDeleteAllMemos()
@@ -45,14 +49,20 @@ void confirmDeleteAllMemos()
                        ui::applicationTitle()) != ui::kOk) {
         return;
     }
-    kz::BoardState &s = kz::boardState();
-    const kz::FileResult result = kz::deleteAllMemos();
-    s.lastShownRecord = 0;
-    if (result) return;
-    // A file that is already gone holds no memos: that is what was asked for.
-    const kz::MemoPath where = kz::memoFilePath(s, kz::processDesk(), s.userName);
-    if (where.ok() && !QFileInfo::exists(where.path) && !kz::isLink(where.path)) return;
-    showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+    kz::boardState().lastShownRecord = 0;
+    kz::queueSave(
+        [](const kz::BoardState &s, const kz::DeskPaths &desk) {
+            const kz::FileResult result = kz::deleteAllMemos(s, desk);
+            if (result) return result;
+            // A file that is already gone holds no memos: that is what was asked for.
+            const kz::MemoPath where = kz::memoFilePath(s, desk, s.userName);
+            if (where.ok() && !QFileInfo::exists(where.path) && !kz::isLink(where.path))
+                return kz::FileResult::success(where.path);
+            return result;
+        },
+        [](const kz::FileResult &result) {
+            if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+        });
 }
 
 void showMemoFailure(const QString &what, const QString &why)

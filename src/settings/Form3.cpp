@@ -15,8 +15,8 @@ Form3::Form3()
     kind.entries = &kz::BoardState::personNames;
     kind.places = &kz::BoardState::personPlaces;
     // person.dat is shared: what other desks changed while the editor was open survives its write.
-    kind.save = [](const settings::OpenedList &opened) {
-        return kz::savePersons(kz::PersonsChange::names(opened.entries, opened.places, opened.rows));
+    kind.save = [](const kz::BoardState &s, const kz::DeskPaths &desk, const settings::OpenedList &opened) {
+        return kz::savePersons(s, desk, kz::PersonsChange::names(opened.entries, opened.places, opened.rows));
     };
     kind.restartsBoard = true;
     kind.backShowsBoard = false;

@@ -5,6 +5,7 @@
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
 #include "ui/Fonts.h"
+#include "ui/Saving.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
@@ -45,6 +46,7 @@ bool Form4::event(QEvent *e)
 // directory), saves it and closes. A folder the file cannot carry back is refused as typed.
 void Form4::Text1_Enter()
 {
+    if (ui::savingFrom(this)) return; // the dialog closes when the save under way ends
     const QString typed = Text1->text();
     if (const QString why = settings::folderRefusal(typed); !why.isEmpty()) {
         settings::tellUser(this, why);
@@ -54,14 +56,19 @@ void Form4::Text1_Enter()
     const QString previous = s.dataFolder;
     s.dataFolder = typed;
     if (!s.dataFolder.isEmpty() && !s.dataFolder.endsWith(u'\\')) s.dataFolder += u'\\';
-    if (const kz::FileResult saved = kz::saveDataFolder(); !saved) {
-        s.dataFolder = previous; // the next refresh would read the old folder back anyway
-        settings::tellUser(this, saved.message());
-        return;
-    }
-    // A folder that failed to load before is tried again at the next refresh.
-    s.personFileMissing = 0;
-    close();
+    ui::saveFromWindow(
+        this, [](const kz::BoardState &at, const kz::DeskPaths &desk) { return kz::saveDataFolder(at, desk); },
+        [this, previous](const kz::FileResult &saved) {
+            kz::BoardState &now = kz::boardState();
+            if (!saved) {
+                now.dataFolder = previous; // the next refresh would read the old folder back anyway
+                settings::tellUser(this, saved.message());
+                return;
+            }
+            // A folder that failed to load before is tried again at the next refresh.
+            now.personFileMissing = 0;
+            close();
+        });
 }
 
 void Form4::Command1_Click()

@@ -12,7 +12,9 @@ Form5::Form5()
     kind.windowSize = {3500, 3000};
     kind.count = &kz::BoardState::placeCount;
     kind.entries = &kz::BoardState::placeNames;
-    kind.save = [](const settings::OpenedList &) { return kz::savePlaces(); };
+    kind.save = [](const kz::BoardState &s, const kz::DeskPaths &desk, const settings::OpenedList &) {
+        return kz::savePlaces(s, desk);
+    };
     kind.refusal = settings::unencodableReason;
     open(kind);
 }

@@ -8,6 +8,7 @@
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
+#include "ui/Saving.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
@@ -147,13 +148,17 @@ void Form6::Text_Enter(int i)
 // dialog open so that nothing typed is lost.
 void Form6::Command2_Click()
 {
-    if (!confirmNameOffBoard()) return;
-    if (const kz::FileResult saved = kz::saveSettings(); !saved) {
-        settings::tellUser(this, saved.message());
-        return;
-    }
-    Form1::showBoard();
-    close();
+    if (ui::savingFrom(this) || !confirmNameOffBoard()) return;
+    ui::saveFromWindow(
+        this, [](const kz::BoardState &at, const kz::DeskPaths &desk) { return kz::saveSettings(at, desk); },
+        [this](const kz::FileResult &saved) {
+            if (!saved) {
+                settings::tellUser(this, saved.message());
+                return;
+            }
+            Form1::showBoard();
+            close();
+        });
 }
 
 // Memos reach the user by this name only: a name that the loaded person.dat does not hold is

@@ -19,7 +19,9 @@ Form8::Form8()
     kind.count = &kz::BoardState::sourceCount;
     kind.entries = &kz::BoardState::sourceNames;
     kind.writeLimit = kSourcesShown;
-    kind.save = [](const settings::OpenedList &) { return kz::saveSources(); };
+    kind.save = [](const kz::BoardState &s, const kz::DeskPaths &desk, const settings::OpenedList &) {
+        return kz::saveSources(s, desk);
+    };
     kind.refusal = settings::unencodableReason;
     open(kind);
 }

@@ -5,6 +5,7 @@
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
 #include "ui/Fonts.h"
+#include "ui/Saving.h"
 #include "ui/Twips.h"
 
 #include <QItemSelectionModel>
@@ -209,9 +210,11 @@ void ListEditor::Command4_Click()
 }
 
 // 書き込み: the list box into the board's record, saved; then the board window again. A failed
-// save leaves the record as it was and the editor open with its list, so nothing is lost.
+// save leaves the record as it was and the editor open with its list, so nothing is lost. The
+// editor stays open until the save ends; a second press meanwhile is not taken.
 void ListEditor::Command5_Click()
 {
+    if (ui::savingFrom(this)) return;
     kz::BoardState &s = kz::boardState();
     const qint16 oldCount = s.*m_kind.count;
     const kz::TextList oldEntries = s.*m_kind.entries;
@@ -225,13 +228,26 @@ void ListEditor::Command5_Click()
         if (m_kind.places) (s.*m_kind.places)[i] = List2->item(i)->text();
         m_opened.rows << List1->item(i)->data(kOpenedRow).toInt();
     }
-    if (const kz::FileResult saved = m_kind.save(m_opened); !saved) {
-        s.*m_kind.count = oldCount;
-        s.*m_kind.entries = oldEntries;
-        if (m_kind.places) s.*m_kind.places = oldPlaces;
-        tellUser(this, saved.message());
-        return;
-    }
+    ui::saveFromWindow(
+        this,
+        [save = m_kind.save, opened = m_opened](const kz::BoardState &at, const kz::DeskPaths &desk) {
+            return save(at, desk, opened);
+        },
+        [this, oldCount, oldEntries, oldPlaces](const kz::FileResult &saved) {
+            if (!saved) {
+                kz::BoardState &now = kz::boardState();
+                now.*m_kind.count = oldCount;
+                now.*m_kind.entries = oldEntries;
+                if (m_kind.places) now.*m_kind.places = oldPlaces;
+                tellUser(this, saved.message());
+                return;
+            }
+            written();
+        });
+}
+
+void ListEditor::written()
+{
     // The board window is shown (or restarted) before the editor goes, so the office never
     // finds itself without a window.
     if (m_kind.restartsBoard) {

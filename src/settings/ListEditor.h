@@ -5,6 +5,7 @@
 // editors is told by a ListEditorKind.
 
 #include "board/BoardState.h"
+#include "board/DeskPaths.h"
 #include "board/FileResult.h"
 
 #include <QPointF>
@@ -58,7 +59,8 @@ struct ListEditorKind {
     // Saves the list from the board's record; given the list as the editor opened it and where
     // each saved entry stood in it, so that a save of the shared person.dat keeps what other desks
     // changed meanwhile and what the editor did not touch.
-    std::function<kz::FileResult(const OpenedList &opened)> save;
+    // The save runs on the desk's file queue over a copy of the record.
+    std::function<kz::FileResult(const kz::BoardState &s, const kz::DeskPaths &desk, const OpenedList &opened)> save;
     bool restartsBoard = false; // after the write: restart the board window at its place (else show it)
     bool backShowsBoard = true;
     // Why a typed entry cannot be stored, or an empty text.
@@ -81,6 +83,7 @@ private:
     void Text2_Enter();
     void Command4_Click(); // 削除
     void Command5_Click(); // 書き込み
+    void written();        // after a write that was stored: the board window again
     void Command1_Click(); // 戻る
 
     int selectedRow() const;

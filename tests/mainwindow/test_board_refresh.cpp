@@ -3,6 +3,7 @@
 // that reads nothing new still lays the board out when a setting, the window's size or an open
 // edit box asks for it.
 #include "mainwindow/BoardDesk.h"
+#include "FileWork.h"
 
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
@@ -29,7 +30,12 @@ const QList<Person> kFour = {
 
 QTimer *timer1() { return Form1::loaded()->findChild<QTimer *>(QStringLiteral("Timer1")); }
 
-void tick() { QMetaObject::invokeMethod(timer1(), "timeout"); }
+// A tick of the refresh, its reading in the background ended.
+void tick()
+{
+    QMetaObject::invokeMethod(timer1(), "timeout");
+    QVERIFY(fileWorkDone());
+}
 
 } // namespace
 

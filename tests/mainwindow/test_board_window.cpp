@@ -2,6 +2,7 @@
 // by click and keys, the buttons, person.dat missing, growing and shrinking, and two desks on
 // one shared folder.
 #include "mainwindow/BoardDesk.h"
+#include "FileWork.h"
 
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
@@ -35,6 +36,7 @@ void tick(const char *timer)
     QObject *t = Form1::loaded()->findChild<QTimer *>(QLatin1String(timer));
     QVERIFY(t);
     QMetaObject::invokeMethod(t, "timeout");
+    QVERIFY(fileWorkDone()); // the refresh reads in the background
 }
 
 } // namespace
@@ -209,6 +211,7 @@ void TestBoardWindow::leftClickTypeEnterSavesWhatEveryDeskReads()
     // Commas, a leading double quote and leading blanks would not read back as typed.
     typeText(box, QStringLiteral("  \"至急\" 銀行,郵便局,本社,15時"));
     QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(fileWorkDone());
     QVERIFY(box->isHidden());
     QCOMPARE(place(4)->text(), QStringLiteral("＂至急＂ 銀行.郵便局.本社.15時"));
     QVERIFY(place(4)->isVisible());
@@ -274,6 +277,7 @@ void TestBoardWindow::enterStoresIntoTheCellTheBoxStandsOver()
     text1()->selectAll();
     typeText(text1(), QStringLiteral("来客中"));
     QTest::keyClick(text1(), Qt::Key_Return);
+    QVERIFY(fileWorkDone());
     QList<Person> expected = kTwelve;
     expected[1].second = QStringLiteral("来客中");
     QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
@@ -309,6 +313,7 @@ void TestBoardWindow::failedSaveIsReported()
     typeText(text1(), QStringLiteral("帰宅"));
     ModalCatcher box;
     QTest::keyClick(text1(), Qt::Key_Return);
+    QVERIFY(fileWorkDone());
     QCOMPARE(box.seen, 1);
     QVERIFY2(box.text.contains(QStringLiteral("person.dat")), qPrintable(box.text));
     QVERIFY(!QFile::exists(desk->shared(QStringLiteral("person.dat"))));
@@ -510,6 +515,7 @@ void TestBoardWindow::twoDesksShareOneFolder()
     pressAt(name(6));
     typeText(text1(), QStringLiteral("出社"));
     QTest::keyClick(text1(), Qt::Key_Return);
+    QVERIFY(fileWorkDone());
 
     kz::BoardState c;
     const kz::DeskPaths cPaths{deskC.path()};

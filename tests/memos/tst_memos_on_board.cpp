@@ -2,6 +2,7 @@
 // by clicking a name in memo mode, a message source dropped on a destination, and a memo sent by
 // another desk (kazamiban-ctl) turning this board's caption and memo button.
 
+#include "FileWork.h"
 #include "MemoTestSupport.h"
 
 #include "mainwindow/Form1.h"
@@ -104,6 +105,7 @@ private slots:
         QTRY_COMPARE(shownCaller(), QStringLiteral("rec3"));
         QTest::mouseClick(control(Form7::loaded(), "Command4"), Qt::LeftButton);
         QTRY_VERIFY(!Form7::loaded());
+        QVERIFY(fileWorkDone());
         QCOMPARE(statusOf(own(), 3), qint16(0));
 
         QTest::mouseClick(memoButton, Qt::LeftButton);
@@ -198,6 +200,7 @@ private slots:
         QCursor::setPos(destination->mapToGlobal(destination->rect().center()));
         QTest::mouseRelease(destination, Qt::LeftButton, {}, destination->rect().center());
         QTRY_COMPARE(destination->text(), QStringLiteral("A社"));
+        QVERIFY(fileWorkDone());
         QVERIFY(readAll(desk.folder() + QStringLiteral("person.dat")).contains("A\x8e\xd0"));
     }
 

@@ -1,6 +1,7 @@
 // Reading the user's memos: the cycle of presses, Cancel and Delete over the unread memos, view
 // mode filled from stored records, restoring and deleting all memos after their confirmations.
 
+#include "FileWork.h"
 #include "MemoTestSupport.h"
 
 #include "mainwindow/Form1.h"
@@ -69,6 +70,7 @@ private slots:
         s.memoMode = 1;
         QTest::mouseClick(control(Form7::loaded(), "Command4"), Qt::LeftButton);
         QTRY_VERIFY(!Form7::loaded());
+        QVERIFY(fileWorkDone());
         QCOMPARE(statusOf(own(), 3), qint16(0));
         QCOMPARE(s.memoMode, qint16(0));
         QCOMPARE(s.lastShownRecord, 1);
@@ -197,6 +199,7 @@ private slots:
 
         auto box = answerNextBox(ok ? QMessageBox::Ok : QMessageBox::Cancel);
         restore ? confirmRestoreAllMemos() : confirmDeleteAllMemos();
+        QVERIFY(fileWorkDone());
         QVERIFY(box->shown);
         QCOMPARE(box->text, restore ? QStringLiteral("伝言メモを復活します") : QStringLiteral("伝言メモを削除します"));
         QCOMPARE(box->title, QStringLiteral("風見盤"));

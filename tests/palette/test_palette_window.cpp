@@ -2,6 +2,7 @@
 // person's destination (press on the preset, cursor moved over the destination, release), drops
 // that change nothing, and every way of closing it.
 #include "mainwindow/BoardDesk.h"
+#include "FileWork.h"
 
 #include "board/BoardState.h"
 #include "palette/Form2.h"
@@ -111,6 +112,7 @@ void TestPaletteWindow::presetDraggedOntoDestinationIsSaved()
     QCOMPARE(kz::boardState().selectedIndex, qint16(3));
     QList<Person> expected = kPersons;
     expected[3].second = QStringLiteral("本社");
+    QVERIFY(fileWorkDone());
     QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
     QCOMPARE(kz::boardState().paletteOpen, qint16(0));
     QTRY_VERIFY(!Form2::loaded());

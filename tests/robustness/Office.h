@@ -3,6 +3,7 @@
 // folder with the four local files) and the shared folder "share" beside them; other desks are
 // kazamiban-ctl processes, each with a working directory of its own pointing at the same folder.
 
+#include "FileWork.h"
 #include "board/Cp932.h"
 #include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
@@ -237,11 +238,13 @@ inline QLabel *element(QWidget *window, const QString &name, int index)
     return nullptr;
 }
 
-// One tick of the board's timer: its handler runs as when the timer fires.
+// One tick of the board's timer: its handler runs as when the timer fires, and what it reads in
+// the background is shown.
 inline void tick(const char *timer = "Timer1")
 {
     if (Form1 *board = Form1::loaded())
         QMetaObject::invokeMethod(board->findChild<QTimer *>(QLatin1String(timer)), "timeout");
+    QVERIFY(fileWorkDone());
 }
 
 // Closes the board and every window it opened, and lets deleted windows go.

@@ -40,6 +40,7 @@ void typeDestination(Form1 *board, int i, const QString &text)
     QVERIFY(edit && edit->isVisible());
     edit->setText(text);
     QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(fileWorkDone()); // the save runs in the background
 }
 
 QByteArray memoRecord(const QString &message, qint16 status = 1)

@@ -3,6 +3,7 @@
 // temporary directory, the process's working directory for the whole run), its files as bytes,
 // typing into the real boxes as a Japanese input method does, and answering message boxes.
 
+#include "FileWork.h"
 #include "board/BoardState.h"
 #include "board/Cp932.h"
 
@@ -111,8 +112,17 @@ inline void retype(QLineEdit *box, const QString &text)
     type(box, text);
 }
 
-inline void enter(QWidget *box) { QTest::keyClick(box, Qt::Key_Return); }
-inline void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+// Enter and a click, and the save they may start in the background ended.
+inline void enter(QWidget *box)
+{
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(fileWorkDone());
+}
+inline void click(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(fileWorkDone());
+}
 
 inline void clickRow(QListWidget *list, int row)
 {

@@ -1,0 +1,114 @@
+#include "board/FileQueue.h"
+
+#include "board/DataFiles.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+namespace kz {
+
+FileQueue::FileQueue(QObject *parent)
+    : QObject(parent)
+    , m_thread(new QThread)
+    , m_worker(new QObject)
+{
+    m_thread->setObjectName(QStringLiteral("FileQueue"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+FileQueue::~FileQueue()
+{
+    // The quit is queued behind the jobs given, so every save given still runs.
+    QMetaObject::invokeMethod(m_worker, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
+    if (m_thread->wait(QDeadlineTimer(finishTimeoutMs))) {
+        delete m_worker;
+        delete m_thread;
+    }
+    // Otherwise the share does not answer: the thread is left to the process's end rather than
+    // destroyed under a job that may still write.
+}
+
+void FileQueue::post(Kind kind, std::function<std::function<void()>()> job)
+{
+    ++m_pending;
+    ++m_given;
+    if (kind == Kind::Save) {
+        ++m_savesPending;
+        ++m_savesGiven;
+    }
+    QPointer<FileQueue> owner(this);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [owner, kind, job = std::move(job)] {
+            std::function<void()> finish = job();
+            if (!owner) return;
+            QMetaObject::invokeMethod(
+                owner.data(),
+                [owner, kind, finish = std::move(finish)] {
+                    // The job counts as ended before its `done` runs: a `done` that waits for
+                    // the saves (a board closing) does not wait for itself.
+                    --owner->m_pending;
+                    ++owner->m_ended;
+                    if (kind == Kind::Save) --owner->m_savesPending;
+                    finish();
+                    if (!owner) return;
+                    emit owner->jobEnded(kind);
+                    if (owner->m_pending == 0) emit owner->idle();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+bool FileQueue::waitUntilIdle(int ms)
+{
+    return waitUntil([this] { return m_pending == 0; }, ms);
+}
+
+bool FileQueue::waitUntilSaved(int ms)
+{
+    return waitUntil([this] { return m_savesPending == 0; }, ms);
+}
+
+bool FileQueue::waitUntilEnded(quint64 given, int ms)
+{
+    return waitUntil([this, given] { return m_ended >= given; }, ms);
+}
+
+bool FileQueue::waitUntil(const std::function<bool()> &ended, int ms)
+{
+    if (ended()) return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &FileQueue::jobEnded, &loop, [&] {
+        if (ended()) loop.quit();
+    });
+    timeout.start(ms);
+    loop.exec();
+    return ended();
+}
+
+FileQueue &deskQueue()
+{
+    static QPointer<FileQueue> queue;
+    if (!queue) queue = new FileQueue(QCoreApplication::instance());
+    return *queue;
+}
+
+void queueSave(SaveWork work, std::function<void(const FileResult &)> done)
+{
+    deskQueue().run<FileResult>(
+        FileQueue::Kind::Save,
+        [work = std::move(work), s = boardState(), desk = processDesk()] { return work(s, desk); },
+        std::move(done));
+}
+
+} // namespace kz
