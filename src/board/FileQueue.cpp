@@ -18,7 +18,6 @@ FileQueue::FileQueue(QObject *parent)
 {
     m_thread->setObjectName(QStringLiteral("FileQueue"));
     m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
 }
 

@@ -1,0 +1,175 @@
+// The board over a shared folder that stops answering for a while (stallfs between the board and
+// the folder): the window goes on, what is typed meanwhile shows at once and is stored, in the
+// order typed, when the share answers again, and the refresh resumes by itself.
+#include "FileWork.h"
+#include "mainwindow/BoardDesk.h"
+
+#include "board/FileQueue.h"
+
+#include <QLineEdit>
+#include <QProcess>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+static const bool kDpi96 = [] {
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    return true;
+}();
+
+namespace {
+
+const QList<Person> kThree = {
+    {QStringLiteral("山田"), QStringLiteral("在席")},
+    {QStringLiteral("佐藤"), QStringLiteral("会議")},
+    {QStringLiteral("鈴木"), QString()},
+};
+
+bool mounted(const QString &mountPoint)
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly)) return false;
+    const QByteArray needle = " " + QDir(mountPoint).absolutePath().toUtf8() + " fuse";
+    return mounts.readAll().contains(needle);
+}
+
+} // namespace
+
+class TestStalledShare : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void typedDuringStallIsStoredInOrderAndRefreshResumes();
+
+private:
+    BoardDesk *desk = nullptr;
+    QProcess stallfs;
+    QString backing; // the folder behind the share: what the file server holds
+    Form1 *board = nullptr;
+    int heartbeats = 0;
+    QTimer heartbeat; // counts while the window's thread runs
+
+    void stall(bool on);
+    void start();
+    void typeDestination(int i, const QString &text);
+    QByteArray serverPersons() const { return BoardDesk::read(backing + QStringLiteral("/person.dat")); }
+    QLabel *place(int i) { return element(board, QStringLiteral("Label2"), i); }
+    // Lets the window's thread run for about n heartbeats of 100 ms: how long the share stays
+    // silent, counted by the window's own timer, so it counts only while the window is not frozen.
+    void beats(int n);
+};
+
+void TestStalledShare::initTestCase()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("stallfs needs FUSE, which only Linux offers here");
+#else
+    if (QStringLiteral(KAZAMIBAN_STALLFS).isEmpty()) QSKIP("stallfs was not built: libfuse3 (libfuse3-dev) is missing");
+    if (!QFile::exists(QStringLiteral("/dev/fuse"))) QSKIP("FUSE is not available: /dev/fuse is missing");
+    desk = new BoardDesk;
+    QApplication::setQuitOnLastWindowClosed(false);
+    backing = desk->local(QStringLiteral("server"));
+    QVERIFY(QDir().mkpath(backing));
+    stallfs.setProcessChannelMode(QProcess::ForwardedChannels);
+    stallfs.start(QStringLiteral(KAZAMIBAN_STALLFS), {backing, desk->shared(QString()), QStringLiteral("-f")});
+    QVERIFY(stallfs.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(mounted(desk->shared(QString())) || stallfs.state() == QProcess::NotRunning, 10000);
+    if (!mounted(desk->shared(QString())))
+        QSKIP("FUSE is not available: stallfs could not mount the shared folder (no permission to mount?)");
+    connect(&heartbeat, &QTimer::timeout, this, [this] { ++heartbeats; });
+    heartbeat.start(100);
+#endif
+}
+
+void TestStalledShare::cleanup()
+{
+    stall(false);
+    QVERIFY(fileWorkDone(30000));
+    closeBoard();
+    board = nullptr;
+}
+
+void TestStalledShare::cleanupTestCase()
+{
+    if (stallfs.state() != QProcess::NotRunning) {
+        stall(false);
+        QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), desk->shared(QString())});
+        if (!stallfs.waitForFinished(10000)) stallfs.kill();
+    }
+    delete desk;
+}
+
+void TestStalledShare::stall(bool on)
+{
+#ifdef Q_OS_UNIX
+    if (stallfs.state() == QProcess::Running) ::kill(pid_t(stallfs.processId()), on ? SIGUSR1 : SIGUSR2);
+#else
+    Q_UNUSED(on);
+#endif
+}
+
+void TestStalledShare::start()
+{
+    desk->writeLocalFiles({});
+    BoardDesk::write(backing + QStringLiteral("/person.dat"), BoardDesk::personDat(kThree));
+    board = Form1::show();
+    QCOMPARE(place(1)->text(), QStringLiteral("会議"));
+    // The real refresh timer, quick enough for the test's patience.
+    board->findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(300);
+}
+
+void TestStalledShare::typeDestination(int i, const QString &text)
+{
+    pressAt(element(board, QStringLiteral("Label1"), i));
+    auto *edit = board->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QVERIFY(edit && edit->isVisible());
+    typeText(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void TestStalledShare::beats(int n)
+{
+    const int until = heartbeats + n;
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeats >= until, n * 100 + 10000);
+}
+
+void TestStalledShare::typedDuringStallIsStoredInOrderAndRefreshResumes()
+{
+    start();
+    ModalCatcher box;
+    stall(true);
+    beats(10); // a refresh or two are now waiting on the share
+    // Two quick saves of one person and one of another: each shows at once.
+    typeDestination(0, QStringLiteral("会議室"));
+    QCOMPARE(place(0)->text(), QStringLiteral("会議室"));
+    typeDestination(0, QStringLiteral("外出"));
+    QCOMPARE(place(0)->text(), QStringLiteral("外出"));
+    typeDestination(1, QStringLiteral("研修"));
+    QCOMPARE(place(1)->text(), QStringLiteral("研修"));
+    QVERIFY(kz::deskQueue().savesPending() >= 1);
+    beats(100); // ten seconds of silence; the window goes on and shows what was typed
+    QCOMPARE(place(0)->text(), QStringLiteral("外出"));
+    QCOMPARE(place(1)->text(), QStringLiteral("研修"));
+    QCOMPARE(serverPersons(), BoardDesk::personDat(kThree));
+
+    stall(false);
+    const QList<Person> stored = {{QStringLiteral("山田"), QStringLiteral("外出")},
+                                  {QStringLiteral("佐藤"), QStringLiteral("研修")},
+                                  {QStringLiteral("鈴木"), QString()}};
+    QTRY_COMPARE_WITH_TIMEOUT(serverPersons(), BoardDesk::personDat(stored), 30000);
+    QCOMPARE(box.seen, 0);
+
+    // Another desk changes the file on the server: the refresh, which waited on the share, shows it.
+    QList<Person> elsewhere = stored;
+    elsewhere[2].second = QStringLiteral("帰宅");
+    BoardDesk::write(backing + QStringLiteral("/person.dat"), BoardDesk::personDat(elsewhere));
+    QTRY_COMPARE_WITH_TIMEOUT(place(2)->text(), QStringLiteral("帰宅"), 15000);
+    QCOMPARE(place(0)->text(), QStringLiteral("外出"));
+}
+
+QTEST_MAIN(TestStalledShare)
+#include "test_stalled_share.moc"
