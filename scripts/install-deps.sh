@@ -2,7 +2,8 @@
 # Installs what the board needs to build, run and be tested on Debian 12: the compiler and
 # CMake, Qt 6 (Core, Gui, Widgets, Test and its platform plugins), Japanese fonts for the board's
 # captions, and Xvfb with a window manager (openbox) for the tests that run the board on a virtual
-# display, and D-Bus for the test of the desktop notice on a private session bus. Runs as root,
+# display, D-Bus for the test of the desktop notice on a private session bus, and libfuse3 for
+# the test-only file system that stalls on command. Runs as root,
 # or through sudo; installs only what is missing, so a second run does
 # nothing. Further package names given as arguments are installed too (CI's sanitizer and fuzzing
 # run adds clang).
@@ -12,6 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipaexfont-gothic
   xvfb xauth xdotool x11-utils openbox dbus
+  libfuse3-dev fuse3
   "$@"
 )
 if ! command -v apt-get >/dev/null 2>&1; then
