@@ -3,6 +3,7 @@
 // test runs under dbus-run-session). A memo appended for the user makes the board send one
 // notice, saying who called and for whom; clicking it shows the memo; with no service running the
 // board sends nothing and goes on.
+#include "FileWork.h"
 #include "mainwindow/BoardDesk.h"
 
 #include "board/BoardState.h"
@@ -87,6 +88,7 @@ void refresh()
 {
     QObject *t = Form1::loaded()->findChild<QTimer *>(QStringLiteral("Timer1"));
     QMetaObject::invokeMethod(t, "timeout");
+    QVERIFY(fileWorkDone()); // the refresh reads in the background
 }
 
 } // namespace
