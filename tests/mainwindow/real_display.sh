@@ -27,12 +27,13 @@ printf ' 0 \r\n' > "$WORK/desk/denmoto.dat"
 persons() { printf ' 12 \r\n山田\r\n在席\r\n佐藤\r\n%s\r\n鈴木\r\n\r\n高橋\r\n%s\r\n田中\r\n在席\r\n伊藤\r\n\r\n渡辺\r\n休み\r\n中村\r\n\r\n小林\r\n在席\r\n加藤\r\n\r\n吉田\r\n出張\r\n山本\r\n\r\n' "$1" "$2" | cp932; }
 persons 会議 外出 > "$WORK/share/person.dat"
 
-# Polls a shell condition for up to ten seconds.
+# Polls a shell condition for up to thirty seconds: on a busy machine the window manager alone
+# can take more than ten to start.
 wait_for() {
     i=0
     until eval "$1"; do
         i=$((i + 1))
-        [ $i -le 100 ] || { echo "timed out waiting for: $1" >&2; exit 1; }
+        [ $i -le 300 ] || { echo "timed out waiting for: $1" >&2; exit 1; }
         sleep 0.1
     done
 }
