@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace kz {
@@ -27,6 +29,7 @@ qint16 getInt16(const char *at)
     return qFromLittleEndian<qint16>(at);
 }
 
+constexpr int kStatusWidth = 2; // the status field at the start of a record
 const QByteArray kUnreadStatus("\x01\x00", 2);
 const QByteArray kDeletedStatus("\x00\x00", 2);
 
@@ -134,7 +137,39 @@ QByteArray recordAt(const QString &path, qint32 n)
     return file.read(MemoRecord::kSize);
 }
 
+// Whether records `after`+1 to `last` hold `bytes`, their status aside: the recipient's desk may
+// already have read and deleted the memo.
+bool holdsRecord(const QString &path, qint32 after, qint32 last, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(OpenMemo::offsetOf(after + 1))) return false;
+    const QByteArray read = file.read(qint64(last - after) * MemoRecord::kSize);
+    const QByteArrayView wanted = QByteArrayView(bytes).sliced(kStatusWidth);
+    for (qsizetype at = 0; at + MemoRecord::kSize <= read.size(); at += MemoRecord::kSize)
+        if (QByteArrayView(read).sliced(at + kStatusWidth, MemoRecord::kSize - kStatusWidth) == wanted) return true;
+    return false;
+}
+
+// How often a memo is tried when its read-back does not show it, and the pause between tries.
+constexpr int kAppendTries = 3;
+std::atomic<int> g_appendPauseMs{100};
+std::atomic<int> g_readBackFaults{0};
+
+// Whether the test seam asks for this read-back to fail.
+bool readBackFault()
+{
+    for (int left = g_readBackFaults.load(); left > 0;)
+        if (g_readBackFaults.compare_exchange_weak(left, left - 1)) return true;
+    return false;
+}
+
 } // namespace
+
+void setMemoReadBackFaultsForTesting(int count, int pauseMs)
+{
+    g_readBackFaults = count;
+    g_appendPauseMs = pauseMs < 0 ? 100 : pauseMs;
+}
 
 cp932::EncodeResult MemoRecord::toBytes() const
 {
@@ -226,24 +261,39 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
     if (!bytes.ok())
         return FileResult::failure(
             where.path, QStringLiteral("%1 は伝言に保存できない文字です。伝言は送られていません").arg(cp932::describe(*bytes.unencodable)));
-    LockedMemo locked(s, desk, recipient, OpenMemo::Use::Append);
-    if (!locked.ok()) return locked.result;
-    // The number comes from the length under the lock, so two desks never take the same record;
-    // a partial record at the end is written over.
-    const qint32 n = locked.memo->wholeRecords() + 1;
-    const qint64 before = locked.memo->file.size();
-    if (!locked.memo->writeAt(n, bytes.bytes)) {
-        // A full disk can take part of the record: cut the file back, so that no half memo
-        // stands at its end.
-        locked.memo->file.resize(before);
-        return locked.memo->result;
+    const FileResult unconfirmed = FileResult::failure(
+        where.path, FileFault::Content,
+        QStringLiteral("伝言を書き込んだ後に読み返すと違っていました。伝言は送られていない可能性があります。もう一度お試し下さい"));
+    // The records the file held before this memo was first written: once written, the memo can
+    // only stand after them, so a later try looks there before it writes the memo again.
+    std::optional<qint32> writtenAfter;
+    for (int attempt = 0; attempt < kAppendTries; ++attempt) {
+        if (attempt > 0) QThread::msleep(unsigned(g_appendPauseMs.load()));
+        LockedMemo locked(s, desk, recipient, OpenMemo::Use::Append);
+        // Once a try has written, no failure may read as "not sent": the memo may be stored.
+        if (!locked.ok()) return writtenAfter ? unconfirmed : locked.result;
+        const qint32 records = locked.memo->wholeRecords();
+        if (writtenAfter && holdsRecord(where.path, *writtenAfter, records, bytes.bytes))
+            return FileResult::success(where.path);
+        // The number comes from the length under the lock, so two desks never take the same
+        // record; a partial record at the end is written over.
+        const qint32 n = records + 1;
+        const qint64 before = locked.memo->file.size();
+        if (!locked.memo->writeAt(n, bytes.bytes)) {
+            // A full disk can take part of the record: cut the file back, so that no half memo
+            // stands at its end.
+            locked.memo->file.resize(before);
+            return writtenAfter ? unconfirmed : locked.memo->result;
+        }
+        if (!writtenAfter) writtenAfter = records;
+        // Sent only once read back: a share may lose what it took, and one that let two desks hold
+        // the lock at once may have let another desk write the same record. A read-back can also
+        // fail while the record is stored (a share's view lagging behind its writes): the next try
+        // then finds it, and does not store the memo twice.
+        if (readBackFault()) continue;
+        if (locked.lock->stillHeld() && recordAt(where.path, n) == bytes.bytes) return FileResult::success(where.path);
     }
-    // Sent only once read back: a share may lose what it took, and one that let two desks hold
-    // the lock at once may have let another desk write the same record.
-    if (!locked.lock->stillHeld() || recordAt(where.path, n) != bytes.bytes)
-        return FileResult::failure(where.path, FileFault::Content,
-                                   QStringLiteral("伝言を書き込んだ後に読み返すと違っていました。伝言は送られていない可能性があります。もう一度お試し下さい"));
-    return FileResult::success(where.path);
+    return unconfirmed;
 }
 
 FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 after)

@@ -68,7 +68,10 @@ struct UnreadScan {
 UnreadScan scanUnread(const BoardState &s, const DeskPaths &desk, qint32 from);
 
 // Appends the record to the recipient's memo file, under its lock, at the record number taken
-// from the file's length (a partial record at the end is written over).
+// from the file's length (a partial record at the end is written over), and reads it back. When
+// the read-back does not show it, the memo is looked for and, if absent, written again, a few
+// times; a failure after the memo was written is FileFault::Content ("may not have been sent"),
+// which a caller must not simply try again, since the memo may be stored.
 FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString &recipient,
                       const MemoRecord &record);
 
@@ -98,5 +101,9 @@ FindResult findNextUnread(qint32 after);
 FileResult deleteMemo(qint32 n);
 FileResult restoreAllMemos();
 FileResult deleteAllMemos();
+
+// Test seam: the next `count` read-backs of an appended memo fail, as on a share whose view lags
+// behind its writes; `pauseMs` is the pause between tries (below 0: the real one).
+void setMemoReadBackFaultsForTesting(int count, int pauseMs = -1);
 
 } // namespace kz

@@ -47,16 +47,17 @@ kz::FileResult loadPersonsOf(Desk &desk)
     return kz::loadPersons(desk.state, desk.paths);
 }
 
-// Runs a write again while it fails with the file's lock still present: other desks were writing
-// the whole time the board layer waited. A script that sets a destination at log-out waits a
-// little longer rather than lose it; any other failure is reported at once.
-kz::FileResult writeWithPatience(const QString &path, const std::function<kz::FileResult()> &write)
+// Runs a write again while it fails because other desks held the file's lock the whole time the
+// board layer waited: a script that sets a destination at log-out waits a little longer rather
+// than lose it. Any other failure is reported at once; a write that failed after writing (a memo
+// whose read-back did not show it) is never simply run again, since it may be stored.
+kz::FileResult writeWithPatience(const std::function<kz::FileResult()> &write)
 {
     constexpr int kTries = 3;
     kz::FileResult result;
     for (int i = 0; i < kTries; ++i) {
         result = write();
-        if (result || !QFileInfo::exists(path + QStringLiteral(".lock")))
+        if (result || result.fault != kz::FileFault::Busy)
             break;
     }
     return result;
@@ -128,7 +129,7 @@ int runSet(Desk &desk, const QString &name, const QString &destination)
     if (index < 0)
         return fail(kz::FileResult::failure(personFile, notAPerson(name)));
     desk.state.personPlaces[size_t(index)] = place;
-    if (const kz::FileResult saved = writeWithPatience(personFile, [&] {
+    if (const kz::FileResult saved = writeWithPatience([&] {
             return kz::savePersons(desk.state, desk.paths, kz::PersonsChange::place(index));
         });
         !saved)
@@ -212,7 +213,7 @@ int runMemoSend(Desk &desk, const MemoOptions &memo)
     if (memo.strict && !cuts.isEmpty())
         return fail(cuts.join(QStringLiteral("。")) + QStringLiteral("。--strict のため送りませんでした"));
 
-    if (const kz::FileResult appended = writeWithPatience(file.path, [&] {
+    if (const kz::FileResult appended = writeWithPatience([&] {
             return kz::appendMemo(desk.state, desk.paths, record.recipient, record);
         });
         !appended)

@@ -61,6 +61,7 @@ private slots:
     void namesEveryDeskCanUseForAMemoFile_data();
     void namesEveryDeskCanUseForAMemoFile();
     void recordNumbersPast32767();
+    void unconfirmedAppendIsNotStoredTwice();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -335,6 +336,25 @@ void TestBoardMemo::recordNumbersPast32767()
     QVERIFY(deleteMemo(m_state, m_desk, 32769));
     countUnread(m_state, m_desk);
     QCOMPARE(m_state.hasUnread, qint16(0));
+}
+
+// A read-back that does not show the memo (a share's view lagging) while the memo is stored: the
+// next try finds it instead of storing it again, and the memo counts as sent.
+void TestBoardMemo::unconfirmedAppendIsNotStoredTwice()
+{
+    QVERIFY(appendMemo(m_state, m_desk, m_state.userName, MemoRecord())); // record 1: another memo
+    MemoRecord r;
+    r.status = 1;
+    r.message = QStringLiteral("折り返しお願いします");
+    setMemoReadBackFaultsForTesting(1, 0);
+    const FileResult result = appendMemo(m_state, m_desk, m_state.userName, r);
+    setMemoReadBackFaultsForTesting(0);
+    QVERIFY2(result, qPrintable(result.message()));
+    QFile f(userFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(bytes.size(), 2 * MemoRecord::kSize);
+    QCOMPARE(bytes.mid(MemoRecord::kSize), r.toBytes().bytes);
 }
 
 QTEST_GUILESS_MAIN(TestBoardMemo)
