@@ -47,12 +47,4 @@ struct BoardState {
 // The process's one record.
 BoardState &boardState();
 
-// Layout values the board can use: a stored value of 0 or below would divide by zero or size a
-// window negatively, so layout, hit-testing and the palettes use the default instead while the
-// stored value stays as it is.
-double usableBoardColumns(const BoardState &s);  // default 10
-double usableCellWidth(const BoardState &s);     // default 1200
-qint16 usableCellHeight(const BoardState &s);    // default 300
-qint16 usablePaletteRows(const BoardState &s);   // default 5
-
 } // namespace kz

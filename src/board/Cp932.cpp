@@ -178,4 +178,15 @@ QString describe(char32_t ch)
         .arg(QString::fromUcs4(&ch, 1));
 }
 
+QString unstorableMessage(char32_t ch)
+{
+    return QStringLiteral("%1 は保存できない文字です。別の文字に置き換えて下さい。").arg(describe(ch));
+}
+
+QString unstorableReason(const QString &text)
+{
+    const EncodeResult encoded = encode(text);
+    return encoded.ok() ? QString() : unstorableMessage(*encoded.unencodable);
+}
+
 } // namespace kz::cp932

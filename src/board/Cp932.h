@@ -46,4 +46,13 @@ EncodeResult encodeField(const QString &text, int width);
 // "U+1F600 「😀」" — how a message names a character that cannot be stored.
 QString describe(char32_t ch);
 
+// The message for a character code page 932 cannot hold, the same wherever such a text is refused
+// (the board's edit box, the memo window, the dialogs, the file layer, kazamiban-ctl): it names the
+// character and asks for another one.
+QString unstorableMessage(char32_t ch);
+
+// unstorableMessage for the first character of the text that code page 932 cannot hold, or an
+// empty text when the whole text can be stored.
+QString unstorableReason(const QString &text);
+
 } // namespace kz::cp932

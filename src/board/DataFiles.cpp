@@ -1,6 +1,7 @@
 #include "board/DataFiles.h"
 
 #include "board/HostFiles.h"
+#include "board/LayoutSettings.h"
 #include "board/LineFormat.h"
 #include "board/OwnWrites.h"
 #include "board/SharedFile.h"
@@ -41,8 +42,7 @@ FileResult readFault(const QString &path, const LineReader &reader)
 
 FileResult unencodableFault(const QString &path, char32_t ch)
 {
-    return FileResult::failure(
-        path, QStringLiteral("%1 はこのファイルに保存できない文字です。何も書き込みませんでした").arg(cp932::describe(ch)));
+    return FileResult::failure(path, cp932::unstorableMessage(ch));
 }
 
 // Writes a file's bytes, or says which character stopped it; nothing is written then.
@@ -346,19 +346,11 @@ FileResult saveDataFolder(const BoardState &s, const DeskPaths &desk)
 FileResult loadSettings(BoardState &s, const DeskPaths &desk)
 {
     const QString path = desk.localFile(kSettingsFile);
-    BoardState defaults;
-    defaults.boardColumns = 10;
-    defaults.paletteRows = 5;
-    defaults.cellWidth = 1200;
-    defaults.cellHeight = 300;
-    defaults.labelFontSize = 10;
+    const auto &settings = layoutSettings();
+    // The fields from `field` on take their defaults; the user's name comes after the five.
     auto useDefaultsFrom = [&](int field) {
-        if (field <= 0) s.boardColumns = defaults.boardColumns;
-        if (field <= 1) s.paletteRows = defaults.paletteRows;
-        if (field <= 2) s.cellWidth = defaults.cellWidth;
-        if (field <= 3) s.cellHeight = defaults.cellHeight;
-        if (field <= 4) s.labelFontSize = defaults.labelFontSize;
-        if (field <= 5) s.userName.clear();
+        for (int i = field; i < kLayoutSettingCount; ++i) settings[i].setValue(s, settings[i].byDefault);
+        s.userName.clear();
     };
 
     QByteArray bytes;
@@ -370,10 +362,12 @@ FileResult loadSettings(BoardState &s, const DeskPaths &desk)
     }
     LineReader reader(bytes);
     int field = 0;
-    const bool complete = reader.readNumber(s.boardColumns) && ++field && reader.readInteger(s.paletteRows) && ++field
-        && reader.readNumber(s.cellWidth) && ++field && reader.readInteger(s.cellHeight) && ++field
-        && reader.readInteger(s.labelFontSize) && ++field && reader.readText(s.userName);
-    if (complete) return FileResult::success(path);
+    for (; field < kLayoutSettingCount; ++field) {
+        const LayoutSetting &setting = settings[field];
+        const bool got = setting.isInteger() ? reader.readInteger(s.*setting.integer) : reader.readNumber(s.*setting.number);
+        if (!got) break;
+    }
+    if (field == kLayoutSettingCount && reader.readText(s.userName)) return FileResult::success(path);
     useDefaultsFrom(field);
     return readFault(path, reader);
 }
@@ -381,11 +375,12 @@ FileResult loadSettings(BoardState &s, const DeskPaths &desk)
 FileResult saveSettings(const BoardState &s, const DeskPaths &desk)
 {
     LineWriter writer;
-    writer.number(s.boardColumns);
-    writer.integer(s.paletteRows);
-    writer.number(s.cellWidth);
-    writer.integer(s.cellHeight);
-    writer.integer(s.labelFontSize);
+    for (const LayoutSetting &setting : layoutSettings()) {
+        if (setting.isInteger())
+            writer.integer(s.*setting.integer);
+        else
+            writer.number(s.*setting.number);
+    }
     const bool encoded = writer.text(s.userName);
     return writeLines(desk.localFile(kSettingsFile), writer, encoded);
 }

@@ -145,9 +145,12 @@ bool holdsRecord(const QString &path, qint32 after, qint32 last, const QByteArra
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(OpenMemo::offsetOf(after + 1))) return false;
     const QByteArray read = file.read(qint64(last - after) * MemoRecord::kSize);
     const QByteArrayView wanted = QByteArrayView(bytes).sliced(kStatusWidth);
-    for (qsizetype at = 0; at + MemoRecord::kSize <= read.size(); at += MemoRecord::kSize)
-        if (QByteArrayView(read).sliced(at + kStatusWidth, MemoRecord::kSize - kStatusWidth) == wanted) return true;
-    return false;
+    bool held = false;
+    forEachRecord(read, [&](qint32, const char *data) {
+        held = QByteArrayView(data + kStatusWidth, MemoRecord::kSize - kStatusWidth) == wanted;
+        return !held;
+    });
+    return held;
 }
 
 // How often a memo is tried when its read-back does not show it, and the pause between tries.
@@ -212,6 +215,16 @@ MemoRecord MemoRecord::fromBytes(const char *data)
     return r;
 }
 
+qint16 MemoRecord::statusOf(const char *data)
+{
+    return getInt16(data);
+}
+
+MemoStamp memoStamp(const QDateTime &at)
+{
+    return {at.toString(QStringLiteral("yyyy/MM/dd")), at.toString(QStringLiteral("H:mm:ss"))};
+}
+
 MemoPath memoFilePath(const BoardState &s, const DeskPaths &desk, const QString &name)
 {
     const QString path = desk.sharedFile(s.dataFolder, name + QStringLiteral(".mem"));
@@ -245,8 +258,9 @@ UnreadScan scanUnread(const BoardState &s, const DeskPaths &desk, qint32 from)
         if (memo.file.error() != QFileDevice::NoError) return scan;
         // The file may have grown since its size was taken: count whole records of what was read.
         scan.records = qint32((start + bytes.size()) / MemoRecord::kSize);
-        for (qsizetype at = 0; at + MemoRecord::kSize <= bytes.size(); at += MemoRecord::kSize)
-            if (getInt16(bytes.constData() + at) == 1) ++scan.unread;
+        forEachRecord(bytes, [&](qint32, const char *data) {
+            if (MemoRecord::statusOf(data) == 1) ++scan.unread;
+        });
     }
     scan.ok = true;
     return scan;
@@ -259,8 +273,7 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
     if (!where.ok()) return where.error;
     const cp932::EncodeResult bytes = record.toBytes();
     if (!bytes.ok())
-        return FileResult::failure(
-            where.path, QStringLiteral("%1 は伝言に保存できない文字です。伝言は送られていません").arg(cp932::describe(*bytes.unencodable)));
+        return FileResult::failure(where.path, cp932::unstorableMessage(*bytes.unencodable));
     const FileResult unconfirmed = FileResult::failure(
         where.path, FileFault::Content,
         QStringLiteral("伝言を書き込んだ後に読み返すと違っていました。伝言は送られていない可能性があります。もう一度お試し下さい"));
@@ -307,17 +320,14 @@ FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 aft
     }
     const QByteArray bytes = memo.file.readAll();
     if (memo.file.error() != QFileDevice::NoError) return found;
-    const qint32 count = qint32(bytes.size() / MemoRecord::kSize);
-    for (qint32 n = 1; n <= count; ++n) {
-        found.lastRead = n;
-        const char *data = bytes.constData() + OpenMemo::offsetOf(n);
-        if (getInt16(data) == 1 && n > after) {
-            found.outcome = FindResult::Outcome::Found;
-            found.record = MemoRecord::fromBytes(data);
-            return found;
-        }
-    }
     found.outcome = FindResult::Outcome::EndOfFile;
+    forEachRecord(bytes, [&](qint32 n, const char *data) {
+        found.lastRead = n;
+        if (MemoRecord::statusOf(data) != 1 || n <= after) return true;
+        found.outcome = FindResult::Outcome::Found;
+        found.record = MemoRecord::fromBytes(data);
+        return false;
+    });
     return found;
 }
 
@@ -346,7 +356,7 @@ FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk)
     const QFileInfo info(where.path);
     if (isLink(where.path))
         return FileResult::failure(where.path, QStringLiteral("シンボリックリンクの伝言ファイルは削除しません"));
-    if (!info.exists()) return FileResult::failure(where.path, QStringLiteral("伝言ファイルはもうありません"));
+    if (!info.exists()) return FileResult::failure(where.path, FileFault::Missing, QStringLiteral("伝言ファイルはもうありません"));
     SharedFileLock lock(where.path);
     if (!lock.locked()) return lock.result();
     QFile file(where.path);

@@ -9,7 +9,10 @@
 #include "board/FileResult.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+#include <type_traits>
 
 namespace kz {
 
@@ -42,7 +45,34 @@ struct MemoRecord {
     cp932::EncodeResult toBytes() const;
     // A record from 300 bytes; each text is the field's whole content, trailing blanks included.
     static MemoRecord fromBytes(const char *data);
+    // The status of the record stored in these 300 bytes, without reading the rest.
+    static qint16 statusOf(const char *data);
 };
+
+// The date and the time a memo is stamped with when it is taken, as every desk writes them:
+// "2026/12/13" and "9:05:07".
+struct MemoStamp {
+    QString dateText;
+    QString timeText;
+};
+MemoStamp memoStamp(const QDateTime &at = QDateTime::currentDateTime());
+
+// Each whole record of a memo file's bytes in turn: its number and its 300 bytes. The first
+// record of `bytes` has number `first` (a scan that read from the middle of the file); a record cut
+// short at the end is no record. A visitor that returns bool stops the walk by returning false.
+template <class Visit>
+void forEachRecord(const QByteArray &bytes, Visit &&visit, qint32 first = 1)
+{
+    const qint32 count = qint32(bytes.size() / MemoRecord::kSize);
+    for (qint32 i = 0; i < count; ++i) {
+        const char *data = bytes.constData() + qsizetype(i) * MemoRecord::kSize;
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit &, qint32, const char *>, bool>) {
+            if (!visit(first + i, data)) return;
+        } else {
+            visit(first + i, data);
+        }
+    }
+}
 
 // Where a person's memo file lies, or why the name cannot be one (see unsafeNameReason).
 struct MemoPath {

@@ -6,10 +6,7 @@
 #include "board/DataFiles.h"
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
-
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
+#include "board/SharedFile.h"
 
 #include <functional>
 
@@ -30,12 +27,10 @@ QString withoutTrailingBlanks(QString text)
 std::optional<kz::FileResult> unstorable(const QString &path, const QString &what,
                                          const QString &text)
 {
-    const kz::cp932::EncodeResult encoded = kz::cp932::encode(text);
-    if (encoded.ok())
+    const QString why = kz::cp932::unstorableReason(text);
+    if (why.isEmpty())
         return std::nullopt;
-    return kz::FileResult::failure(
-        path, QStringLiteral("%1に保存できない文字があります: %2")
-                  .arg(what, kz::cp932::describe(*encoded.unencodable)));
+    return kz::FileResult::failure(path, QStringLiteral("%1: %2").arg(what, why));
 }
 
 // How often `set` reads person.dat before it gives up: each read already rides out a file
@@ -157,9 +152,9 @@ int runMemoSend(Desk &desk, const MemoOptions &memo)
     record.recipient = desk.state.personNames[size_t(index)];
     if (const QString why = kz::memoNameFault(record.recipient); !why.isEmpty())
         return fail(kz::FileResult::failure(record.recipient, why));
-    const QDateTime now = QDateTime::currentDateTime();
-    record.dateText = now.toString(QStringLiteral("yyyy/MM/dd"));
-    record.timeText = now.toString(QStringLiteral("H:mm:ss"));
+    const kz::MemoStamp stamp = kz::memoStamp();
+    record.dateText = stamp.dateText;
+    record.timeText = stamp.timeText;
     if (memo.taker) {
         record.taker = *memo.taker;
     } else {
@@ -229,24 +224,21 @@ int runMemoList(Desk &desk, const QString &name)
     if (!target.ok())
         return fail(target.error);
     // Listing only reads: a person without a memo file has no memos, and none is created.
-    if (!QFileInfo::exists(target.path))
+    QByteArray bytes;
+    const kz::FileResult read = kz::readWholeFile(target.path, bytes);
+    if (read.fault == kz::FileFault::Missing)
         return kExitOk;
-    QFile file(target.path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(kz::FileResult::failure(target.path,
-                                            QStringLiteral("開けません: %1").arg(file.errorString())));
-    const QByteArray bytes = file.readAll();
-    const qsizetype records = bytes.size() / kz::MemoRecord::kSize;
-    for (qsizetype n = 1; n <= records; ++n) {
-        const kz::MemoRecord r =
-            kz::MemoRecord::fromBytes(bytes.constData() + (n - 1) * kz::MemoRecord::kSize);
+    if (!read)
+        return fail(read);
+    kz::forEachRecord(bytes, [](qint32 n, const char *data) {
+        const kz::MemoRecord r = kz::MemoRecord::fromBytes(data);
         printLine(QStringList{QString::number(n), QString::number(r.status),
                               printable(r.dateText), printable(r.timeText), printable(r.taker),
                               QString::number(r.kind), QString::number(r.contact),
                               QString::number(r.request), printable(r.caller),
                               printable(r.message)}
                       .join(QLatin1Char('\t')));
-    }
+    });
     return kExitOk;
 }
 

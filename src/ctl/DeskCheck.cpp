@@ -4,6 +4,7 @@
 
 #include "board/Cp932.h"
 #include "board/DataFiles.h"
+#include "board/LayoutSettings.h"
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
 
@@ -166,30 +167,16 @@ void DeskCheck::checkLocalFiles()
 void DeskCheck::checkLayout(const QString &path)
 {
     // The board lays itself out with its defaults instead of values it cannot use.
-    const kz::BoardState &s = m_local;
-    const struct {
-        int line;
-        QString caption;
-        double value;
-        bool usable;
-        QString instead;
-    } values[] = {
-        {1, QStringLiteral("行き先案内板の横並び数"), s.boardColumns,
-         kz::usableBoardColumns(s) == s.boardColumns, QStringLiteral("10")},
-        {2, QStringLiteral("行き先データの縦並び数"), double(s.paletteRows),
-         kz::usablePaletteRows(s) == s.paletteRows, QStringLiteral("5")},
-        {3, QStringLiteral("案内板の幅"), s.cellWidth, kz::usableCellWidth(s) == s.cellWidth,
-         QStringLiteral("1200")},
-        {4, QStringLiteral("案内板の高さ"), double(s.cellHeight),
-         kz::usableCellHeight(s) == s.cellHeight, QStringLiteral("300")},
-        {5, QStringLiteral("フォントのサイズ"), double(s.labelFontSize), s.labelFontSize > 0,
-         QStringLiteral("9.75")},
-    };
-    for (const auto &v : values)
-        if (!v.usable)
-            add(path, Problem::Where::Line, v.line,
+    const auto &settings = kz::layoutSettings();
+    for (int i = 0; i < kz::kLayoutSettingCount; ++i) {
+        const kz::LayoutSetting &setting = settings[i];
+        const double value = setting.value(m_local);
+        if (!setting.usable(value))
+            add(path, Problem::Where::Line, i + 1,
                 QStringLiteral("%1 の値 %2 は使えないため、盤は %3 で表示します")
-                    .arg(v.caption, kz::numberText(v.value), v.instead));
+                    .arg(QString::fromUtf16(setting.caption), kz::numberText(value),
+                         kz::numberText(setting.instead)));
+    }
 }
 
 void DeskCheck::checkPersonFile()
@@ -293,10 +280,8 @@ void DeskCheck::checkMemoFile(const QString &path)
             QStringLiteral("長さ %1 バイトが 300 の倍数ではありません: 最後の %2 バイトは途中で切れた記録です")
                 .arg(bytes.size())
                 .arg(bytes.size() % kz::MemoRecord::kSize));
-    const qsizetype records = bytes.size() / kz::MemoRecord::kSize;
-    for (qsizetype n = 1; n <= records; ++n) {
-        const kz::MemoRecord r =
-            kz::MemoRecord::fromBytes(bytes.constData() + (n - 1) * kz::MemoRecord::kSize);
+    kz::forEachRecord(bytes, [&](qint32 n, const char *data) {
+        const kz::MemoRecord r = kz::MemoRecord::fromBytes(data);
         const auto fault = [&](const QString &reason) {
             add(path, Problem::Where::Record, int(n), reason);
         };
@@ -325,7 +310,7 @@ void DeskCheck::checkMemoFile(const QString &path)
             if (text.contains(kReplacement))
                 fault(QStringLiteral("%1欄にコードページ 932 の文字として読めないバイトがあります")
                           .arg(what));
-    }
+    });
 }
 
 } // namespace ctl

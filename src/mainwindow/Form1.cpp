@@ -3,6 +3,7 @@
 #include "board/BoardState.h"
 #include "board/Cp932.h"
 #include "board/DataFiles.h"
+#include "board/LayoutSettings.h"
 #include "board/FileQueue.h"
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
@@ -338,8 +339,9 @@ void Form1::Impl::startUp()
     s.memoMode = 0;
     s.lastShownRecord = 0;
     s.blankEditOpen = 0;
-    s.boardColumns = 10;
-    s.paletteRows = 5;
+    // The columns and the palette's rows start at their defaults until parametr.dat is read.
+    for (const int i : {kz::kBoardColumnsSetting, kz::kPaletteRowsSetting})
+        kz::layoutSettings()[i].setValue(s, kz::layoutSettings()[i].byDefault);
     q->setRefreshEnabled(true);
 
     kz::loadDataFolder();
@@ -564,12 +566,9 @@ void Form1::Impl::enter()
 
 bool Form1::Impl::storable(const QString &text)
 {
-    const kz::cp932::EncodeResult encoded = kz::cp932::encode(text);
-    if (encoded.ok()) return true;
-    ui::messageBox(QStringLiteral("この文字は行き先に保存できません: %1\r\n"
-                                  "別の文字で入力し直して下さい")
-                       .arg(kz::cp932::describe(*encoded.unencodable)),
-                   ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
+    const QString why = kz::cp932::unstorableReason(text);
+    if (why.isEmpty()) return true;
+    ui::messageBox(why, ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
     return false;
 }
 
@@ -665,8 +664,8 @@ void Form1::layoutBoard()
     resize(widthPx, menuPx + ui::pixelsY(board::gridHeight(persons, l)));
 
     const QColor nameBack = s.memoMode ? kOrange : kYellow;
-    const QFont nameFont = ui::font(ui::kGothic, s.labelFontSize, true);
-    const QFont placeFont = ui::font(ui::kMincho, s.labelFontSize, true);
+    const QFont nameFont = ui::font(ui::kGothic, kz::usableFontSize(s), true);
+    const QFont placeFont = ui::font(ui::kMincho, kz::usableFontSize(s), true);
     for (int i = 0; i < persons; ++i) {
         QLabel *name = d->label1[i];
         name->setFont(nameFont);

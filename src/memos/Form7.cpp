@@ -16,7 +16,6 @@
 #include "ui/Twips.h"
 
 #include <QButtonGroup>
-#include <QDateTime>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -114,7 +113,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, double left, double t
     return button;
 }
 
-// The date and the time as this desk writes them (yyyy/MM/dd, H:mm:ss) are wider than their
+// The date and the time as every desk writes them (kz::memoStamp) are wider than their
 // design places in some faces: a label too narrow for its text widens, the date to the left, where
 // the pad is empty, the time to the right up to the border, so neither is cut or wrapped.
 void fitToText(QLabel *label, const QRect &design, bool growLeft)
@@ -303,9 +302,9 @@ void Form7::setUpCompose()
     });
     const bool named = s.selectedIndex >= 0 && s.selectedIndex < kz::kListCapacity;
     Label1->setText(named ? s.personNames[s.selectedIndex] : QString());
-    const QDateTime now = QDateTime::currentDateTime();
-    Label3->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
-    Label4->setText(now.toString(QStringLiteral("H:mm:ss")));
+    const kz::MemoStamp stamp = kz::memoStamp();
+    Label3->setText(stamp.dateText);
+    Label4->setText(stamp.timeText);
     Label9->setText(s.userName);
     fitDateAndTime();
     Command4->hide();
@@ -397,9 +396,7 @@ void Form7::Command2_Click()
     const kz::MemoRecord memo = composedMemo();
     const kz::cp932::EncodeResult bytes = memo.toBytes();
     if (!bytes.ok()) {
-        showMemoFailure(QStringLiteral("伝言メモを送れません。"),
-                        QStringLiteral("伝言メモに使えない文字があります: %1")
-                            .arg(kz::cp932::describe(*bytes.unencodable)));
+        showMemoFailure(QStringLiteral("伝言メモを送れません。"), kz::cp932::unstorableMessage(*bytes.unencodable));
         return;
     }
     ui::saveFromWindow(

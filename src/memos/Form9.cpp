@@ -1,6 +1,7 @@
 #include "memos/Form9.h"
 
 #include "board/BoardState.h"
+#include "board/LayoutSettings.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "ui/Controls.h"

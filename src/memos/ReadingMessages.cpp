@@ -3,14 +3,12 @@
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
 #include "board/FileQueue.h"
-#include "board/HostFiles.h"
 #include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 void showNextUnread()
 {
@@ -53,11 +51,8 @@ void confirmDeleteAllMemos()
     kz::queueSave(
         [](const kz::BoardState &s, const kz::DeskPaths &desk) {
             const kz::FileResult result = kz::deleteAllMemos(s, desk);
-            if (result) return result;
             // A file that is already gone holds no memos: that is what was asked for.
-            const kz::MemoPath where = kz::memoFilePath(s, desk, s.userName);
-            if (where.ok() && !QFileInfo::exists(where.path) && !kz::isLink(where.path))
-                return kz::FileResult::success(where.path);
+            if (result.fault == kz::FileFault::Missing) return kz::FileResult::success(result.path);
             return result;
         },
         [](const kz::FileResult &result) {

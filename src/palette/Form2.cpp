@@ -1,6 +1,7 @@
 #include "palette/Form2.h"
 
 #include "board/BoardState.h"
+#include "board/LayoutSettings.h"
 #include "mainwindow/Form1.h"
 #include "palette/PaletteGeometry.h"
 #include "ui/Fonts.h"
@@ -56,7 +57,7 @@ Form2::Form2()
         const QRectF outer = board->outerTwips();
         return QPointF(outer.left(), outer.top() + outer.height());
     });
-    const QFont font = ui::font(ui::kMincho, s.labelFontSize, true);
+    const QFont font = ui::font(ui::kMincho, kz::usableFontSize(s), true);
     for (int i = 0; i < presets; ++i) {
         QLabel *label = (*m_labels)[i];
         label->setFont(font);

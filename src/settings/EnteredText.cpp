@@ -12,17 +12,9 @@ namespace {
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 } // namespace
 
-QString unencodableReason(const QString &text)
-{
-    const auto encoded = kz::cp932::encode(text);
-    if (encoded.ok()) return {};
-    return QStringLiteral("%1 は保存できない文字です。別の文字に置き換えて下さい。")
-        .arg(kz::cp932::describe(*encoded.unencodable));
-}
-
 QString nameRefusal(const QString &name)
 {
-    if (QString why = unencodableReason(name); !why.isEmpty()) return why;
+    if (QString why = kz::cp932::unstorableReason(name); !why.isEmpty()) return why;
     if (name.isEmpty()) return {};
     if (QString why = kz::memoNameFault(name); !why.isEmpty())
         return QStringLiteral("%1。別の書き方にして下さい。").arg(why);
@@ -37,7 +29,7 @@ QString folderRefusal(const QString &path)
         return QStringLiteral("パスに「,」（カンマ）は使えません。");
     if (path.contains(u'"'))
         return QStringLiteral("パスに「\"」（二重引用符）は使えません。");
-    return unencodableReason(path);
+    return kz::cp932::unstorableReason(path);
 }
 
 double leadingNumber(const QString &text)

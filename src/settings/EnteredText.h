@@ -8,10 +8,6 @@
 
 namespace settings {
 
-// Why the text cannot be stored in code page 932 (a Japanese message naming the first character
-// that has no code page 932 form), or an empty text when it can.
-QString unencodableReason(const QString &text);
-
 // Why a person's name cannot be stored: a character outside code page 932, or one that cannot
 // be part of the person's memo file name. An empty text when it can; the empty name is allowed.
 QString nameRefusal(const QString &name);

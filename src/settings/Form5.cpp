@@ -1,5 +1,6 @@
 #include "settings/Form5.h"
 
+#include "board/Cp932.h"
 #include "board/DataFiles.h"
 #include "settings/EnteredText.h"
 
@@ -15,6 +16,6 @@ Form5::Form5()
     kind.save = [](const kz::BoardState &s, const kz::DeskPaths &desk, const settings::OpenedList &) {
         return kz::savePlaces(s, desk);
     };
-    kind.refusal = settings::unencodableReason;
+    kind.refusal = kz::cp932::unstorableReason;
     open(kind);
 }

@@ -1,6 +1,7 @@
 #include "settings/Form6.h"
 
 #include "board/DataFiles.h"
+#include "board/LayoutSettings.h"
 #include "board/LineFormat.h"
 #include "mainwindow/Form1.h"
 #include "settings/DialogSupport.h"
@@ -20,35 +21,10 @@
 
 namespace {
 
-// The five layout settings: which field each box edits and the values the board can use.
-enum class Kind { Number, Int16 };
-struct Setting {
-    const char16_t *caption;
-    Kind kind;
-    double kz::BoardState::*number; // Kind::Number
-    qint16 kz::BoardState::*int16;  // Kind::Int16
-};
-const std::array<Setting, 5> kSettings{{
-    {u"行き先案内板の横並び数", Kind::Number, &kz::BoardState::boardColumns, nullptr},
-    {u"行き先データの縦並び数", Kind::Int16, nullptr, &kz::BoardState::paletteRows},
-    {u"案内板の幅", Kind::Number, &kz::BoardState::cellWidth, nullptr},
-    {u"案内板の高さ", Kind::Int16, nullptr, &kz::BoardState::cellHeight},
-    {u"フォントのサイズ", Kind::Int16, nullptr, &kz::BoardState::labelFontSize},
-}};
 const QString kNameCaption = QStringLiteral("あなたの名前");
 
 // Tops of the labels and boxes, one line per setting and the name last.
 constexpr std::array<double, 6> kLineTop{720, 1080, 1560, 1920, 2280, 2760};
-
-// Columns are counted in whole cells (the board takes the nearest whole number), so a value that
-// rounds to 0 lays out nothing; the other settings must be above 0; the 16-bit fields end at 32767.
-bool usable(int i, double value)
-{
-    if (!std::isfinite(value)) return false;
-    if (i == 0) return settings::nearestInteger(value) >= 1 && settings::nearestInteger(value) <= 32767;
-    if (kSettings[i].kind == Kind::Int16) return value >= 1 && value <= 32767;
-    return value > 0;
-}
 
 } // namespace
 
@@ -59,7 +35,7 @@ Form6::Form6()
     Label[0] = settings::titleLabel(this, QStringLiteral("Label1"), QStringLiteral("オプション"), 14.25);
     ui::placeTwips(Label[0], 240, 120, 2175, 360);
     for (int i = 0; i < 6; ++i) {
-        const QString caption = i < 5 ? QString::fromUtf16(kSettings[i].caption) : kNameCaption;
+        const QString caption = i < 5 ? QString::fromUtf16(kz::layoutSettings()[i].caption) : kNameCaption;
         QLabel *l = settings::label(this, QStringLiteral("Label%1").arg(i + 2), caption);
         ui::setBackColor(l, ui::rgb(255, 224, 192));
         ui::setSingleBorder(l, true);
@@ -99,13 +75,10 @@ Form6::Form6()
 void Form6::fillBox(int i)
 {
     const kz::BoardState &s = kz::boardState();
-    if (i == 5) {
+    if (i == 5)
         Text[i]->setText(s.userName);
-    } else if (kSettings[i].kind == Kind::Number) {
-        Text[i]->setText(kz::numberText(s.*kSettings[i].number));
-    } else {
-        Text[i]->setText(QString::number(s.*kSettings[i].int16));
-    }
+    else
+        Text[i]->setText(kz::numberText(kz::layoutSettings()[i].value(s)));
 }
 
 void Form6::Text_Enter(int i)
@@ -120,22 +93,18 @@ void Form6::Text_Enter(int i)
         s.userName = name;
         Text[i]->setText(name);
     } else {
+        const kz::LayoutSetting &setting = kz::layoutSettings()[i];
         double value = settings::leadingNumber(Text[i]->text());
-        if (kSettings[i].kind == Kind::Int16) value = settings::nearestInteger(value);
-        if (!usable(i, value)) {
-            const QString range = i == 2 ? QStringLiteral("0 より大きい数")
-                                         : QStringLiteral("1 から 32767 までの数");
+        if (setting.isInteger()) value = settings::nearestInteger(value);
+        if (!setting.usable(value)) {
             settings::tellUser(this, QStringLiteral("「%1」には %2を入れて下さい。\r\n元の値のままにします。")
-                                         .arg(Label[i + 1]->text(), range));
+                                         .arg(Label[i + 1]->text(), setting.rangeText()));
             fillBox(i);
             Text[i]->selectAll();
             Text[i]->setFocus();
             return;
         }
-        if (kSettings[i].kind == Kind::Int16)
-            s.*kSettings[i].int16 = qint16(value);
-        else
-            s.*kSettings[i].number = value;
+        setting.setValue(s, value);
     }
     Command2->show();
     if (i < 5)

@@ -1,5 +1,6 @@
 #include "settings/Form8.h"
 
+#include "board/Cp932.h"
 #include "board/DataFiles.h"
 #include "settings/EnteredText.h"
 
@@ -22,6 +23,6 @@ Form8::Form8()
     kind.save = [](const kz::BoardState &s, const kz::DeskPaths &desk, const settings::OpenedList &) {
         return kz::saveSources(s, desk);
     };
-    kind.refusal = settings::unencodableReason;
+    kind.refusal = kz::cp932::unstorableReason;
     open(kind);
 }
