@@ -3,6 +3,7 @@
 // One board per desk: a second start there brings the running one to the front.
 #include "app/OneBoard.h"
 #include "app/StartOptions.h"
+#include "board/DataFiles.h"
 #include "board/HostFiles.h"
 #include "mainwindow/Form1.h"
 #include "ui/DesktopNotice.h"
@@ -10,7 +11,6 @@
 #include "ui/Saving.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 
 #include <cstdio>
@@ -79,7 +79,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    app::OneBoard one(QDir::currentPath());
+    // The board and its file work use this desk from here on.
+    kz::setProcessDesk(kz::DeskPaths::process());
+    app::OneBoard one(kz::processDesk().workDir);
     if (one.handedToRunning()) return 0;
     // A later start in this desk: the box the board waits on, else the board, comes to the front.
     one.listen([] {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace kz {
 
@@ -460,10 +461,19 @@ void setShortReadPauseForTesting(int ms)
     g_shortReadPauseMs = ms < 0 ? kShortReadPauseMs : ms;
 }
 
+namespace {
+std::optional<DeskPaths> g_processDesk;
+} // namespace
+
 const DeskPaths &processDesk()
 {
-    static const DeskPaths desk = DeskPaths::process();
-    return desk;
+    if (!g_processDesk) g_processDesk = DeskPaths::process();
+    return *g_processDesk;
+}
+
+void setProcessDesk(const DeskPaths &desk)
+{
+    g_processDesk = desk;
 }
 
 FileResult loadDataFolder() { return loadDataFolder(boardState(), processDesk()); }

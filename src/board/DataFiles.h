@@ -92,7 +92,12 @@ FileResult savePersons(const PersonsChange &change);
 // back the real pause). The number of re-reads stays.
 void setShortReadPauseForTesting(int ms);
 
-// The process's desk: its working directory, taken when first asked for.
+// The process's desk, where the plain forms above and the windows work: the one last named by
+// setProcessDesk, else the working directory, taken when first asked for. Read and named on the
+// window's thread; a file job takes a copy when it is given.
 const DeskPaths &processDesk();
+// Names the process's desk: the board program's desk folder at start, a fresh desk for each test.
+// Every later operation works there; a job already given keeps the desk it was given.
+void setProcessDesk(const DeskPaths &desk);
 
 } // namespace kz
