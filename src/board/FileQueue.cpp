@@ -95,11 +95,20 @@ bool FileQueue::waitUntil(const std::function<bool()> &ended, int ms)
     return ended();
 }
 
+namespace {
+QPointer<FileQueue> g_deskQueue;
+} // namespace
+
 FileQueue &deskQueue()
 {
-    static QPointer<FileQueue> queue;
-    if (!queue) queue = new FileQueue(QCoreApplication::instance());
-    return *queue;
+    if (!g_deskQueue) {
+        g_deskQueue = new FileQueue(QCoreApplication::instance());
+        // Ended first thing as the application object goes: once it has gone no thread is handed
+        // its events any more, so the jobs given would never run and the queue's thread never end
+        // (the end of the process would wait out finishTimeoutMs).
+        qAddPostRoutine([] { delete g_deskQueue.data(); });
+    }
+    return *g_deskQueue;
 }
 
 void queueSave(SaveWork work, std::function<void(const FileResult &)> done)

@@ -83,7 +83,7 @@ private:
     quint64 m_savesGiven = 0;
 };
 
-// The process's desk's queue, made when first asked for; it ends with the application object.
+// The process's desk's queue, made when first asked for; it ends as the application object goes.
 FileQueue &deskQueue();
 
 // A save's file work over a copy of the record and the desk as they were when it was given.
