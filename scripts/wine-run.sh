@@ -11,7 +11,7 @@ wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=wine64
 export WINEDEBUG="${WINEDEBUG:--all}"
 case "$exe" in
-*/tst_*.exe | */test_*.exe)
+*/tst_*.exe)
     log=$(mktemp "${TMPDIR:-/tmp}/kazamiban-test.XXXXXX")
     "$wine" "$exe" "$@" -o "Z:$log,txt" &
     pid=$!

@@ -5,7 +5,7 @@
 #include "board/LineFormat.h"
 #include "board/SharedFile.h"
 
-#include "board/BoardTestFiles.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,23 +22,9 @@
 #endif
 
 using namespace kz;
-using namespace kz::test;
+using namespace kztest;
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(KAZAMIBAN_TEST_DATA "/") + name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// person.dat bytes for name/destination pairs.
-QByteArray personBytes(const QList<QPair<QString, QString>> &persons)
-{
-    QByteArray out = " " + QByteArray::number(persons.size()) + " \r\n";
-    for (const auto &[name, place] : persons) out += sjis(name) + "\r\n" + sjis(place) + "\r\n";
-    return out;
-}
 
 // One desk: its own record and working directory, sharing the folder `shared`.
 struct Desk {
@@ -406,7 +392,7 @@ void TestBoardFiles::twoDesksChangingDifferentPersonsBothSurvive()
     QVERIFY(savePersons(b.state, b.paths, PersonsChange::place(2)));
 
     QCOMPARE(readBytes(a.personFile()),
-             personBytes({{"A", QStringLiteral("会議")}, {"B", "in"}, {"C", QStringLiteral("外出")}}));
+             personDat({{"A", QStringLiteral("会議")}, {"B", "in"}, {"C", QStringLiteral("外出")}}));
 }
 
 void TestBoardFiles::placeChangeFollowsReorderedNames()
@@ -419,7 +405,7 @@ void TestBoardFiles::placeChangeFollowsReorderedNames()
 
     a.state.personPlaces[0] = QStringLiteral("帰宅"); // A, at index 0 on this desk, now 1 in the file
     QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
-    QCOMPARE(readBytes(a.personFile()), personBytes({{"C", "c"}, {"A", QStringLiteral("帰宅")}, {"B", "b"}}));
+    QCOMPARE(readBytes(a.personFile()), personDat({{"C", "c"}, {"A", QStringLiteral("帰宅")}, {"B", "b"}}));
 }
 
 void TestBoardFiles::namesEditorKeepsOtherDesksChanges()
@@ -435,19 +421,19 @@ void TestBoardFiles::namesEditorKeepsOtherDesksChanges()
     QVERIFY(savePersons(board.state, board.paths, PersonsChange::place(1)));
     editor.setPersons({{"D", " "}, {"A", "a2"}, {"B", "b"}});
     QVERIFY(savePersons(editor.state, editor.paths, PersonsChange::names(openedNames, openedPlaces)));
-    QCOMPARE(readBytes(board.personFile()), personBytes({{"D", " "}, {"A", "a2"}, {"B", QStringLiteral("出張")}}));
+    QCOMPARE(readBytes(board.personFile()), personDat({{"D", " "}, {"A", "a2"}, {"B", QStringLiteral("出張")}}));
 }
 
 void TestBoardFiles::placeOfRemovedPersonFails()
 {
     Desk a(m_dir->filePath("a"), m_shared);
     a.setPersons({{"A", "a"}, {"B", "b"}});
-    writeBytes(a.personFile(), personBytes({{"A", "a"}}));
+    writeBytes(a.personFile(), personDat({{"A", "a"}}));
     a.state.personPlaces[1] = QStringLiteral("x");
     const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(1));
     QVERIFY(!r);
     QVERIFY(r.reason.contains(QStringLiteral("「B」")));
-    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}}));
+    QCOMPARE(readBytes(a.personFile()), personDat({{"A", "a"}}));
 }
 
 void TestBoardFiles::untouchedEntriesKeepTheirBytes()
@@ -517,12 +503,12 @@ void TestBoardFiles::unreadPersonFileIsNeverWrittenOver_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<bool>("namesEditor");
     QTest::addColumn<bool>("written");
-    const QByteArray missing("<missing>");
+    const QByteArray missing = kMissing;
     QTest::newRow("missing, a destination") << missing << false << false;
     QTest::newRow("missing, the names editor") << missing << true << true;
     QTest::newRow("count unreadable, a destination") << QByteArray("garbage\r\n") << false << false;
     // Another desk's slow rewrite, or a file cut short: B's newer destination is in it.
-    QTest::newRow("ends before its count, a destination") << personBytes({{"A", "a"}, {"B", "other desk"}}).replace(" 2 ", " 3 ") << false << false;
+    QTest::newRow("ends before its count, a destination") << personDat({{"A", "a"}, {"B", "other desk"}}).replace(" 2 ", " 3 ") << false << false;
 }
 
 // A save re-reads person.dat under the lock and applies its change to what it read. When that
@@ -538,13 +524,13 @@ void TestBoardFiles::unreadPersonFileIsNeverWrittenOver()
     setRideOutPauseForTesting(0);
     Desk a(m_dir->filePath("a"), m_shared);
     a.setPersons({{"A", "z"}, {"B", "b"}});
-    if (before != "<missing>") writeBytes(a.personFile(), before);
+    if (before != kMissing) writeBytes(a.personFile(), before);
     const FileResult r = namesEditor ? savePersons(a.state, a.paths, PersonsChange::names({"A", "B"}, {"a", "b"}))
                                      : savePersons(a.state, a.paths, PersonsChange::place(0));
     setShortReadPauseForTesting(-1);
     setRideOutPauseForTesting(-1);
     QCOMPARE(r.ok, written);
-    QCOMPARE(readBytes(a.personFile()), written ? personBytes({{"A", "z"}, {"B", "b"}}) : before);
+    QCOMPARE(readBytes(a.personFile()), written ? personDat({{"A", "z"}, {"B", "b"}}) : before);
     if (!written) QVERIFY2(r.reason.contains(QStringLiteral("person.dat")), qPrintable(r.reason));
 }
 
@@ -554,7 +540,7 @@ void TestBoardFiles::unreadPersonFileIsNeverWrittenOver()
 void TestBoardFiles::personFileGoneForAMomentIsRiddenOut()
 {
     Desk a(m_dir->filePath("a"), m_shared);
-    const QByteArray persons = personBytes({{"A", "a"}});
+    const QByteArray persons = personDat({{"A", "a"}});
     writeBytes(a.personFile(), persons);
     QVERIFY(loadPersons(a.state, a.paths));
     const QString away = a.personFile() + QStringLiteral(".away");
@@ -597,7 +583,7 @@ void TestBoardFiles::lastLineWithoutLineEnd()
     QFETCH(bool, taken);
     setShortReadPauseForTesting(0);
     Desk a(m_dir->filePath("a"), m_shared);
-    writeBytes(a.personFile(), personBytes({{"A", "a"}}).replace(" 1 ", " 2 ") + sjis(QStringLiteral("B")) + "\r\n" + tail);
+    writeBytes(a.personFile(), personDat({{"A", "a"}}).replace(" 1 ", " 2 ") + sjis(QStringLiteral("B")) + "\r\n" + tail);
     const FileResult r = loadPersons(a.state, a.paths);
     setShortReadPauseForTesting(-1);
     QCOMPARE(r.ok, taken);
@@ -609,7 +595,7 @@ void TestBoardFiles::lastLineWithoutLineEnd()
 void TestBoardFiles::refusedReplaceOverwritesInPlace()
 {
     Desk a(m_dir->filePath("a"), m_shared);
-    writeBytes(a.personFile(), personBytes({{"A", "a long destination to shrink"}, {"B", "b"}}));
+    writeBytes(a.personFile(), personDat({{"A", "a long destination to shrink"}, {"B", "b"}}));
     // The file's identity shows whether it was overwritten where it stands.
     const FileStamp before = FileStamp::of(a.personFile());
     QVERIFY(loadPersons(a.state, a.paths));
@@ -617,7 +603,7 @@ void TestBoardFiles::refusedReplaceOverwritesInPlace()
     setAtomicReplaceRefusedForTesting(true);
     QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
     QVERIFY(FileStamp::of(a.personFile()).sameFile(before));
-    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}, {"B", "b"}}));
+    QCOMPARE(readBytes(a.personFile()), personDat({{"A", "a"}, {"B", "b"}}));
     QCOMPARE(QDir(m_shared).entryList(QDir::Files | QDir::Hidden), QStringList{"person.dat"});
 }
 
@@ -629,7 +615,7 @@ void TestBoardFiles::fileHeldOpenIsWrittenInPlace()
     QSKIP("Only Windows refuses to replace a file that a program holds open");
 #else
     Desk a(m_dir->filePath("a"), m_shared);
-    writeBytes(a.personFile(), personBytes({{"A", "a"}, {"B", "b"}}));
+    writeBytes(a.personFile(), personDat({{"A", "a"}, {"B", "b"}}));
     QVERIFY(loadPersons(a.state, a.paths));
     QFile holder(a.personFile());
     QVERIFY(holder.open(QIODevice::ReadOnly));
@@ -637,7 +623,7 @@ void TestBoardFiles::fileHeldOpenIsWrittenInPlace()
     const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(1));
     QVERIFY2(r, qPrintable(r.message()));
     holder.close();
-    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}, {"B", "外出"}}));
+    QCOMPARE(readBytes(a.personFile()), personDat({{"A", "a"}, {"B", "外出"}}));
     QCOMPARE(QDir(m_shared).entryList(QDir::Files | QDir::Hidden), QStringList{"person.dat"});
 #endif
 }
@@ -650,7 +636,7 @@ void TestBoardFiles::fileRefusedForAMomentIsReadAgain()
     QSKIP("Only Windows lets a program hold a file so that nobody else can open it");
 #else
     Desk a(m_dir->filePath("a"), m_shared);
-    writeBytes(a.personFile(), personBytes({{"A", "a"}, {"B", "b"}}));
+    writeBytes(a.personFile(), personDat({{"A", "a"}, {"B", "b"}}));
     const HANDLE held = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(a.personFile()).utf16()),
                                     GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     QVERIFY(held != INVALID_HANDLE_VALUE);
@@ -675,20 +661,20 @@ void TestBoardFiles::symlinkedPersonFileRefused()
 #endif
     Desk a(m_dir->filePath("a"), m_shared);
     const QString outside = m_dir->filePath("outside.dat");
-    writeBytes(outside, personBytes({{"A", "a"}}));
+    writeBytes(outside, personDat({{"A", "a"}}));
     QVERIFY(QFile::link(outside, a.personFile()));
     QVERIFY(loadPersons(a.state, a.paths));
     a.state.personPlaces[0] = QStringLiteral("x");
     const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(0));
     QVERIFY(!r);
-    QCOMPARE(readBytes(outside), personBytes({{"A", "a"}}));
+    QCOMPARE(readBytes(outside), personDat({{"A", "a"}}));
     QVERIFY(QFileInfo(a.personFile()).isSymLink());
 }
 
 void TestBoardFiles::busyLockFailsAfterBoundedWait()
 {
     Desk a(m_dir->filePath("a"), m_shared);
-    writeBytes(a.personFile(), personBytes({{"A", "a"}}));
+    writeBytes(a.personFile(), personDat({{"A", "a"}}));
     QVERIFY(loadPersons(a.state, a.paths));
     SharedFileLock other(a.personFile());
     QVERIFY(other.locked());
@@ -699,20 +685,18 @@ void TestBoardFiles::busyLockFailsAfterBoundedWait()
     QVERIFY(!r);
     QCOMPARE(r.fault, FileFault::Busy);
     QVERIFY2(r.reason.contains(other.lockPath()), qPrintable(r.reason));
-    QCOMPARE(readBytes(a.personFile()), personBytes({{"A", "a"}}));
+    QCOMPARE(readBytes(a.personFile()), personDat({{"A", "a"}}));
 }
 
 void TestBoardFiles::plainFormsUseTheProcessRecordAndFolder()
 {
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_desk->paths.workDir));
+    setProcessDesk(m_desk->paths);
     kz::boardState().userName = QStringLiteral("受付");
     kz::boardState().placeCount = 1;
     kz::boardState().placeNames[0] = QStringLiteral("会議室");
     const bool saved = saveSettings() && savePlaces();
     kz::boardState() = BoardState();
     const bool loaded = loadSettings() && loadPlaces();
-    QDir::setCurrent(before);
     QVERIFY(saved && loaded);
     QCOMPARE(processDesk().workDir, m_desk->paths.workDir);
     QCOMPARE(kz::boardState().userName, QStringLiteral("受付"));

@@ -4,7 +4,7 @@
 #include "board/DataFiles.h"
 #include "board/SharedFile.h"
 
-#include "board/BoardTestFiles.h"
+#include "support/Files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,7 +17,7 @@
 #include <QTimer>
 
 using namespace kz;
-using namespace kz::test;
+using namespace kztest;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The memo file: the 300-byte record, where appends land, the unread scans and status changes.
 #include "board/MemoFile.h"
 
-#include "board/BoardTestFiles.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 
 using namespace kz;
-using namespace kz::test;
+using namespace kztest;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "board/RefreshCache.h"
 #include "board/SharedFile.h"
 
-#include "board/BoardTestFiles.h"
+#include "support/Files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,7 +19,7 @@
 #include <QTest>
 
 using namespace kz;
-using namespace kz::test;
+using namespace kztest;
 
 namespace {
 

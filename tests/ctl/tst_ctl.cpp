@@ -6,6 +6,9 @@
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
 
+#include "support/Files.h"
+#include "support/Office.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,42 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace kztest;
+
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QByteArray sjis(const QString &text)
-{
-    const auto encoded = kz::cp932::encode(text);
-    Q_ASSERT(encoded.ok());
-    return encoded.bytes;
-}
-
-// The bytes of a text file of the board: every line in code page 932, each ended by CR LF.
-QByteArray lines(const QStringList &items)
-{
-    QByteArray bytes;
-    for (const QString &item : items)
-        bytes += sjis(item) + "\r\n";
-    return bytes;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // Every file under a folder with its bytes: what a read-only command must leave as it found.
 QMap<QString, QByteArray> snapshot(const QString &root)
@@ -91,19 +61,7 @@ private:
     QString shared(const QString &name) const { return m_shared + '/' + name; }
     QString local(const QString &name) const { return m_desk + '/' + name; }
 
-    Run ctl(const QStringList &args)
-    {
-        QProcess p;
-        p.setWorkingDirectory(m_desk);
-        p.start(QStringLiteral(KAZAMIBAN_CTL), args);
-        Run r;
-        if (!p.waitForFinished(30000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    CtlRun ctl(const QStringList &args) { return kztest::ctl(m_desk, args, 30000); }
 
     // A fresh desk whose pathfile.dat names the shared folder, with three persons and a user.
     void makeDesk()
@@ -130,7 +88,7 @@ private slots:
 
     void personsListsIndexNameAndDestination()
     {
-        const Run r = ctl({QStringLiteral("persons")});
+        const CtlRun r = ctl({QStringLiteral("persons")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("0\t山田\t在席\n1\t鈴木\t外出\n2\t佐藤\t会議\n"));
 
@@ -197,7 +155,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, stderrHolds);
         const auto before = snapshot(m_tmp.path());
-        const Run r = ctl(args);
+        const CtlRun r = ctl(args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(stderrHolds), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -214,7 +172,7 @@ private slots:
             QStringList args{QString::fromLatin1(command)};
             if (args[0] == u"set")
                 args << QStringLiteral("山田") << QStringLiteral("外出");
-            const Run r = ctl(args);
+            const CtlRun r = ctl(args);
             QCOMPARE(r.exitCode, 1);
             QVERIFY2(r.err.contains(u"person.dat"), qPrintable(r.err));
         }
@@ -223,7 +181,7 @@ private slots:
 
     void setWritesCommasAsFullStopsInCodePage932()
     {
-        const Run r = ctl({QStringLiteral("set"), QStringLiteral("鈴木"), QStringLiteral("会議,3F,午後")});
+        const CtlRun r = ctl({QStringLiteral("set"), QStringLiteral("鈴木"), QStringLiteral("会議,3F,午後")});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());
         // 山田 在席 / 鈴木 会議.3F.午後 / 佐藤 会議, every line ended by CR LF.
@@ -249,7 +207,7 @@ private slots:
         writeBytes(shared(QStringLiteral("鈴木.mem")), firstBytes + QByteArray(50, 'x'));
 
         const QString from = QStringLiteral("ABC商事 田中様");
-        const Run sent = ctl({"memo", "send", "--to", "鈴木", "--from", from, "--kind", "1",
+        const CtlRun sent = ctl({"memo", "send", "--to", "鈴木", "--from", from, "--kind", "1",
                               "--contact", "1", "--request", "2", "--message", "折り返し不要です"});
         QCOMPARE(sent.exitCode, 0);
         QVERIFY(sent.err.isEmpty());
@@ -276,7 +234,7 @@ private slots:
         QVERIFY2(QRegularExpression(u"^\\d{1,2}:\\d{2}:\\d{2}$"_qs).match(time).hasMatch(),
                  qPrintable(time));
 
-        const Run listed = ctl({"memo", "list", "鈴木"});
+        const CtlRun listed = ctl({"memo", "list", "鈴木"});
         QCOMPARE(listed.exitCode, 0);
         QCOMPARE(listed.out,
                  QStringLiteral("1\t0\t\t\t\t0\t0\t0\t\t前の伝言\n"
@@ -309,13 +267,13 @@ private slots:
                                "--message", message};
         const QString memoFile = shared(QStringLiteral("鈴木.mem"));
 
-        const Run strict = ctl(QStringList(args) << "--strict");
+        const CtlRun strict = ctl(QStringList(args) << "--strict");
         QCOMPARE(strict.exitCode, 1);
         QVERIFY2(strict.err.contains(u"--message は 200 バイト") && strict.err.contains(u"--from は 30 バイト"),
                  qPrintable(strict.err));
         QVERIFY(!QFileInfo::exists(memoFile));
 
-        const Run sent = ctl(args);
+        const CtlRun sent = ctl(args);
         QCOMPARE(sent.exitCode, 0);
         QVERIFY2(sent.err.contains(u"--message は 200 バイト") && sent.err.contains(u"「"_qs + message.left(100) + u"」"_qs),
                  qPrintable(sent.err));
@@ -331,7 +289,7 @@ private slots:
         // parametr.dat that cannot be read to its sixth line (here a number that is none): no
         // taker, no memo.
         writeBytes(local(QStringLiteral("parametr.dat")), lines({" 10 ", "五", " 1200 ", " 300 ", " 10 ", "山田"}));
-        const Run r = ctl({"memo", "send", "--to", "鈴木"});
+        const CtlRun r = ctl({"memo", "send", "--to", "鈴木"});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(u"受付者") && r.err.contains(u"--taker") && r.err.contains(u"parametr.dat"),
                  qPrintable(r.err));
@@ -347,7 +305,7 @@ private slots:
         rec.replace(44, 4, sjis(u"受付"_qs));
         rec.replace(100, 6, QByteArray("ab\r\ncd"));
         writeBytes(shared(QStringLiteral("鈴木.mem")), rec);
-        const Run r = ctl({"memo", "list", "鈴木"});
+        const CtlRun r = ctl({"memo", "list", "鈴木"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("1\t1\t\t\t受付\t0\t0\t0\t\tab cd\n"));
     }
@@ -365,7 +323,7 @@ private slots:
 
     void memoListOfMissingFileCreatesNothing()
     {
-        const Run r = ctl({"memo", "list", "佐藤"});
+        const CtlRun r = ctl({"memo", "list", "佐藤"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFileInfo::exists(shared(QStringLiteral("佐藤.mem"))));
@@ -375,7 +333,7 @@ private slots:
     {
         QCOMPARE(ctl({"memo", "send", "--to", "山田", "--message", "了解"}).exitCode, 0);
         const auto before = snapshot(m_tmp.path());
-        const Run r = ctl({"check"});
+        const CtlRun r = ctl({"check"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("問題は見つかりませんでした\n"));
         QCOMPARE(snapshot(m_tmp.path()), before);
@@ -397,7 +355,7 @@ private slots:
         writeBytes(shared(QStringLiteral("退職者.mem")), QByteArray());
 
         const auto before = snapshot(m_tmp.path());
-        const Run r = ctl({"check"});
+        const CtlRun r = ctl({"check"});
         QCOMPARE(r.exitCode, 1);
         const QStringList found = r.out.split(u'\n', Qt::SkipEmptyParts);
         const auto has = [&](const QString &file, const QString &where) {
@@ -431,7 +389,7 @@ private slots:
                    lines({" 5 ", "山田", "在席", "CON", "", "A?B", "", "x.", "", "", ""}));
         writeBytes(local(QStringLiteral("parametr.dat")),
                    lines({" 0 ", " 5 ", " 1200 ", " -3 ", " 0 ", "山田 ", "余分"}));
-        const Run r = ctl({"check"});
+        const CtlRun r = ctl({"check"});
         QCOMPARE(r.exitCode, 1);
         const QStringList expected{
             u"person.dat 4 行目: 名前「CON」"_qs, u"person.dat 6 行目: 名前「A?B」"_qs,
@@ -522,7 +480,7 @@ private slots:
         QCOMPARE(unopened, 0);
 #endif
 
-        const Run r = ctl({"persons"});
+        const CtlRun r = ctl({"persons"});
         QCOMPARE(r.out, QStringLiteral("0\t山田\t外出0-%1\n1\t鈴木\t外出1-%1\n2\t佐藤\t外出2-%1\n"
                                        "3\t高橋\t出張\n")
                             .arg(kRounds - 1));

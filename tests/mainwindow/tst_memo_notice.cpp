@@ -3,23 +3,25 @@
 // test runs under dbus-run-session). A memo appended for the user makes the board send one
 // notice, saying who called and for whom; clicking it shows the memo; with no service running the
 // board sends nothing and goes on.
-#include "FileWork.h"
-#include "mainwindow/BoardDesk.h"
-
 #include "board/BoardState.h"
 #include "board/MemoFile.h"
+#include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "ui/DesktopNotice.h"
+
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTextEdit>
+#include <QtTest>
 
-static const bool kDpi96 = [] {
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    return true;
-}();
+using namespace kztest;
 
 namespace {
 
@@ -84,13 +86,6 @@ kz::MemoRecord memo(const QString &caller)
     return m;
 }
 
-void refresh()
-{
-    QObject *t = Form1::loaded()->findChild<QTimer *>(QStringLiteral("Timer1"));
-    QMetaObject::invokeMethod(t, "timeout");
-    QVERIFY(fileWorkDone()); // the refresh reads in the background
-}
-
 } // namespace
 
 class TestMemoNotice : public QObject {
@@ -105,14 +100,14 @@ private slots:
                            {QStringLiteral("佐藤"), QString()}});
         QVERIFY(service.start());
         Form1::show();
-        refresh(); // the first refresh learns how many memos wait
+        tick(); // the first refresh learns how many memos wait
     }
     void cleanupTestCase() { closeBoard(); }
 
     void newMemoSendsOneNoticeAndItsClickShowsTheMemo()
     {
         QVERIFY(kz::appendMemo(QStringLiteral("山田"), memo(QStringLiteral("ＡＢＣ商事　<小林>"))));
-        refresh();
+        tick();
         QTRY_COMPARE(service.calls.size(), 1);
         const FakeNotifications::Call &call = service.calls[0];
         QCOMPARE(call.summary, QStringLiteral("伝言が届きました"));
@@ -123,7 +118,7 @@ private slots:
         QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), ui::kDesktopId);
         QVERIFY(call.actions.contains(QStringLiteral("default")));
 
-        refresh(); // nothing new: no second notice
+        tick(); // nothing new: no second notice
         QVERIFY(kz::boardState().hasUnread);
         QVERIFY(!Form7::loaded());
 
@@ -140,7 +135,7 @@ private slots:
     {
         QVERIFY(kz::appendMemo(QStringLiteral("山田"), memo(QString())));
         QVERIFY(kz::appendMemo(QStringLiteral("山田"), memo(QStringLiteral("鈴木"))));
-        refresh();
+        tick();
         QTRY_COMPARE(service.calls.size(), 2);
         QCOMPARE(service.calls[1].body, QStringLiteral("山田さんへ（ほか 1 件）"));
         QCOMPARE(service.calls[1].replaces, 41u);
@@ -150,9 +145,9 @@ private slots:
     void ownRestoreIsNoArrival()
     {
         for (qint32 n = 1; n <= 3; ++n) QVERIFY(kz::deleteMemo(n));
-        refresh();
+        tick();
         QVERIFY(kz::restoreAllMemos());
-        refresh();
+        tick();
         QVERIFY(kz::boardState().hasUnread);
         QCoreApplication::processEvents();
         QCOMPARE(service.calls.size(), 2);
@@ -163,7 +158,7 @@ private slots:
         service.stop();
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kInterface));
         QVERIFY(kz::appendMemo(QStringLiteral("山田"), memo(QStringLiteral("田中"))));
-        refresh();
+        tick();
         QVERIFY(kz::boardState().hasUnread);
         QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kInterface) == false);
         QCoreApplication::processEvents();
@@ -172,9 +167,9 @@ private slots:
     }
 
 private:
-    BoardDesk desk;
+    Desk desk;
     FakeNotifications service;
 };
 
-QTEST_MAIN(TestMemoNotice)
+KZTEST_MAIN(TestMemoNotice)
 #include "tst_memo_notice.moc"

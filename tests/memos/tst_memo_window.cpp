@@ -1,17 +1,24 @@
 // The memo window in compose mode: its set-up, the option coupling, the Enter keys, Send (bytes
 // on disk), Cancel, and Send refused without losing what was typed.
 
-#include "MemoTestSupport.h"
-
+#include "board/DataFiles.h"
+#include "board/MemoFile.h"
+#include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/MemoTextBox.h"
 #include "ui/Twips.h"
+
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
 
 #include <QInputMethodEvent>
 #include <QRadioButton>
 #include <QtTest>
 
-using namespace memotest;
+using namespace kztest;
 
 namespace {
 
@@ -52,7 +59,7 @@ Form7 *openCompose(int selectedIndex)
 
 class TestMemoWindow : public QObject {
     Q_OBJECT
-    Desk desk;
+    MemoDesk desk;
 
 private slots:
     void init() { desk.resetFolder(); }
@@ -157,7 +164,7 @@ private slots:
         QTRY_VERIFY(!Form7::loaded());
         QCOMPARE(kz::boardState().memoMode, qint16(0));
 
-        const QByteArray file = readAll(desk.memoFile(QStringLiteral("山田")));
+        const QByteArray file = readBytes(desk.memoFile(QStringLiteral("山田")));
         QCOMPARE(file.size(), 600);
         const QByteArray r = file.mid(300);
         QCOMPARE(r.mid(0, 2), QByteArray("\x01\x00", 2));
@@ -287,5 +294,5 @@ private slots:
     }
 };
 
-MEMOTEST_MAIN(TestMemoWindow)
+KZTEST_MAIN(TestMemoWindow)
 #include "tst_memo_window.moc"

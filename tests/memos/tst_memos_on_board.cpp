@@ -2,36 +2,27 @@
 // by clicking a name in memo mode, a message source dropped on a destination, and a memo sent by
 // another desk (kazamiban-ctl) turning this board's caption and memo button.
 
-#include "FileWork.h"
-#include "MemoTestSupport.h"
-
+#include "board/DataFiles.h"
+#include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
+
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
 
 #include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QtTest>
 
-using namespace memotest;
+using namespace kztest;
 
 namespace {
-
-// Element i of a control array of a window.
-QLabel *element(QWidget *window, const char *name, int index)
-{
-    for (QLabel *l : window->findChildren<QLabel *>(QLatin1String(name)))
-        if (l->property("index").toInt() == index) return l;
-    qFatal("no %s(%d)", name, index);
-}
-
-void clickWithCursor(QWidget *w, Qt::MouseButton button = Qt::LeftButton)
-{
-    QCursor::setPos(w->mapToGlobal(w->rect().center()));
-    QTest::mouseClick(w, button, {}, w->rect().center());
-}
 
 QString shownCaller()
 {
@@ -43,7 +34,7 @@ QString shownCaller()
 
 class TestMemosOnBoard : public QObject {
     Q_OBJECT
-    Desk desk;
+    MemoDesk desk;
     QString own() const { return desk.memoFile(QStringLiteral("佐藤")); }
 
     // The desk's local files and person.dat for the folder of this test, then the board loaded.
@@ -135,7 +126,7 @@ private slots:
         Form7 *memo = Form7::loaded();
         QCOMPARE(control<QLabel>(memo, "Label1")->text(), QStringLiteral("鈴木"));
 
-        clickWithCursor(control(memo, "Command3"));
+        pressAt(control(memo, "Command3"));
         QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
         QVERIFY(!board->refreshEnabled());
         QLabel *source = element(Form9::loaded(), "Label1", 1);
@@ -153,7 +144,7 @@ private slots:
         QTRY_VERIFY(!Form7::loaded());
         QCOMPARE(kz::boardState().memoMode, qint16(0));
         QCOMPARE(suzuki->palette().color(suzuki->backgroundRole()), QColor(255, 255, 0));
-        const QByteArray file = readAll(desk.memoFile(QStringLiteral("鈴木")));
+        const QByteArray file = readBytes(desk.memoFile(QStringLiteral("鈴木")));
         QCOMPARE(file.size(), 300);
         QCOMPARE(file.mid(70, 30), QByteArray("B\x8e\xd0 \x91\x8d\x96\xb1\x95\x94").leftJustified(30, ' '));
         QVERIFY(board->refreshEnabled());
@@ -201,7 +192,7 @@ private slots:
         QTest::mouseRelease(destination, Qt::LeftButton, {}, destination->rect().center());
         QTRY_COMPARE(destination->text(), QStringLiteral("A社"));
         QVERIFY(fileWorkDone());
-        QVERIFY(readAll(desk.folder() + QStringLiteral("person.dat")).contains("A\x8e\xd0"));
+        QVERIFY(readBytes(desk.folder() + QStringLiteral("person.dat")).contains("A\x8e\xd0"));
     }
 
     // Another desk sends this user a memo: within a refresh and a second the caption alternates
@@ -230,5 +221,5 @@ private slots:
     }
 };
 
-MEMOTEST_MAIN(TestMemosOnBoard)
+KZTEST_MAIN(TestMemosOnBoard)
 #include "tst_memos_on_board.moc"

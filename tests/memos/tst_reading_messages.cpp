@@ -1,18 +1,23 @@
 // Reading the user's memos: the cycle of presses, Cancel and Delete over the unread memos, view
 // mode filled from stored records, restoring and deleting all memos after their confirmations.
 
-#include "FileWork.h"
-#include "MemoTestSupport.h"
-
+#include "board/DataFiles.h"
+#include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/MemoTextBox.h"
 #include "memos/ReadingMessages.h"
 
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
 #include <QRadioButton>
 #include <QtTest>
 
-using namespace memotest;
+using namespace kztest;
 
 namespace {
 
@@ -42,7 +47,7 @@ QString checkedOptions(Form7 *f)
 
 class TestReadingMessages : public QObject {
     Q_OBJECT
-    Desk desk;
+    MemoDesk desk;
     QString own() const { return desk.memoFile(QStringLiteral("佐藤")); }
 
 private slots:
@@ -175,7 +180,7 @@ private slots:
         QTRY_VERIFY(box->shown);
         QVERIFY2(box->text.startsWith(QStringLiteral("伝言メモを削除できませんでした。")), qPrintable(box->text));
         QTRY_VERIFY(!Form7::loaded());
-        QCOMPARE(readAll(own()).size(), 300);
+        QCOMPARE(readBytes(own()).size(), 300);
     }
 
     // m25 and m23, each answered with OK and with Cancel, on a file of 5 deleted memos.
@@ -193,7 +198,7 @@ private slots:
         QFETCH(bool, restore);
         QFETCH(bool, ok);
         writeRecords(own(), {0, 0, 0, 0, 0});
-        const QByteArray before = readAll(own());
+        const QByteArray before = readBytes(own());
         kz::BoardState &s = kz::boardState();
         s.lastShownRecord = 3;
 
@@ -208,7 +213,7 @@ private slots:
         QCOMPARE(box->icon, QMessageBox::NoIcon);
 
         if (!ok) {
-            QCOMPARE(readAll(own()), before);
+            QCOMPARE(readBytes(own()), before);
             QCOMPARE(s.lastShownRecord, 3);
             return;
         }
@@ -240,5 +245,5 @@ private slots:
     }
 };
 
-MEMOTEST_MAIN(TestReadingMessages)
+KZTEST_MAIN(TestReadingMessages)
 #include "tst_reading_messages.moc"

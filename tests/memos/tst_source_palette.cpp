@@ -1,16 +1,23 @@
 // The message-source palette beside the memo window: its size and labels, the list button, and a
 // source dragged onto the caller box.
 
-#include "MemoTestSupport.h"
-
+#include "board/DataFiles.h"
+#include "board/MemoFile.h"
+#include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
 #include "ui/Twips.h"
 
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
 #include <QtTest>
 
-using namespace memotest;
+using namespace kztest;
 
 namespace {
 
@@ -57,7 +64,7 @@ void dragOnto(QWidget *from, QWidget *to)
 
 class TestSourcePalette : public QObject {
     Q_OBJECT
-    Desk desk;
+    MemoDesk desk;
 
 private slots:
     void init() { desk.resetFolder(); }
@@ -141,5 +148,5 @@ private slots:
     }
 };
 
-MEMOTEST_MAIN(TestSourcePalette)
+KZTEST_MAIN(TestSourcePalette)
 #include "tst_source_palette.moc"

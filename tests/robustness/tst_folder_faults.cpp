@@ -4,8 +4,6 @@
 // tells the user in words what was not saved, loses nothing already stored, and works again once
 // the folder does. Mounts need root: those cases are skipped where mount is not permitted.
 
-#include "Office.h"
-
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
 #include "board/MemoFile.h"
@@ -13,13 +11,20 @@
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 
+#include "support/Boxes.h"
+#include "support/FileWork.h"
+#include "support/Office.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QtTest>
 
-using namespace office;
+using namespace kztest;
 
 namespace {
 
@@ -100,8 +105,8 @@ class TestFolderFaults : public QObject {
     QString ownerMemos() const { return office->shared(kOwner + QStringLiteral(".mem")); }
     void writeFolder() const
     {
-        QVERIFY(writeFile(personFile(), personDat(kNames, kPlaces)));
-        QVERIFY(writeFile(ownerMemos(), memoRecord(QStringLiteral("折り返し下さい"))));
+        writeBytes(personFile(), personDat(kNames, kPlaces));
+        writeBytes(ownerMemos(), memoRecord(QStringLiteral("折り返し下さい")));
     }
 
 private slots:
@@ -139,20 +144,20 @@ void TestFolderFaults::readOnlyFolder()
     SharedMount share(office->share, QStringLiteral("size=1m"));
     if (!share.mounted) QSKIP("mount is not permitted here (needs root)");
     writeFolder();
-    const QByteArray persons = readFile(personFile());
+    const QByteArray persons = readBytes(personFile());
     QVERIFY(share.remount(QStringLiteral("ro")));
 
-    ModalCatcher box;
+    MessageBoxes box;
     Form1 *board = Form1::show();
     QCOMPARE(kz::boardState().personCount, qint16(3));
     tick();
     QCOMPARE(kz::boardState().hasUnread, qint16(1));
 
     typeDestination(board, 1, QStringLiteral("会議"));
-    QTRY_COMPARE(box.seen(), 1);
+    QTRY_COMPARE(box.count(), 1);
     QVERIFY2(box.texts[0].contains(QStringLiteral("保存できませんでした")) && box.texts[0].contains(QStringLiteral("読み取り専用")),
              qPrintable(box.texts[0]));
-    QCOMPARE(readFile(personFile()), persons);
+    QCOMPARE(readBytes(personFile()), persons);
 
     const auto other = office->otherDesk(QStringLiteral("鈴木"));
     const CtlRun set = ctl(other->path(), {QStringLiteral("set"), QStringLiteral("佐藤"), QStringLiteral("帰宅")});
@@ -162,7 +167,7 @@ void TestFolderFaults::readOnlyFolder()
                                             QStringLiteral("--message"), QStringLiteral("至急")});
     QCOMPARE(memo.exitCode, 1);
     QVERIFY2(memo.err.contains(QStringLiteral("読み取り専用")), qPrintable(memo.err));
-    QCOMPARE(readFile(ownerMemos()).size(), qsizetype(kz::MemoRecord::kSize));
+    QCOMPARE(readBytes(ownerMemos()).size(), qsizetype(kz::MemoRecord::kSize));
     tick();
     QVERIFY(board->isVisible());
 
@@ -173,9 +178,9 @@ void TestFolderFaults::readOnlyFolder()
                                  QStringLiteral("--message"), QStringLiteral("至急")})
                  .exitCode,
              0);
-    QCOMPARE(box.seen(), 1);
-    QCOMPARE(readFile(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("会議"), QStringLiteral("帰宅")}));
-    QCOMPARE(readFile(ownerMemos()).size(), qsizetype(2 * kz::MemoRecord::kSize));
+    QCOMPARE(box.count(), 1);
+    QCOMPARE(readBytes(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("会議"), QStringLiteral("帰宅")}));
+    QCOMPARE(readBytes(ownerMemos()).size(), qsizetype(2 * kz::MemoRecord::kSize));
 }
 
 // The share full but for the one page a lock file takes. person.dat nearly fills a page, so a
@@ -191,26 +196,26 @@ void TestFolderFaults::fullFolder()
         names << QStringLiteral("社員%1").arg(names.size());
         places << QStringLiteral("東京本社　第二会議室（午後三時まで）");
     }
-    QVERIFY(writeFile(personFile(), personDat(names, places)));
+    writeBytes(personFile(), personDat(names, places));
     QByteArray memos;
     for (int i = 0; i < 13; ++i) memos += memoRecord(QStringLiteral("伝言%1").arg(i));
-    QVERIFY(writeFile(ownerMemos(), memos)); // 3,900 bytes: the next record crosses a page
-    const QByteArray persons = readFile(personFile());
+    writeBytes(ownerMemos(), memos); // 3,900 bytes: the next record crosses a page
+    const QByteArray persons = readBytes(personFile());
 
-    ModalCatcher box;
+    MessageBoxes box;
     Form1 *board = Form1::show();
     QCOMPARE(kz::boardState().personCount, qint16(names.size()));
     // Full but for one page: room for the lock file a save takes first, and no more.
-    QVERIFY(writeFile(office->shared(QStringLiteral("spare")), "x"));
+    writeBytes(office->shared(QStringLiteral("spare")), "x");
     fill(office->shared(QStringLiteral("filler")));
     QVERIFY(QFile::remove(office->shared(QStringLiteral("spare"))));
 
     const QString longPlace = QString(120, QChar(0x4F1A)); // 240 bytes more than "在席"
     typeDestination(board, 0, longPlace);
-    QTRY_COMPARE(box.seen(), 1);
+    QTRY_COMPARE(box.count(), 1);
     QVERIFY2(box.texts[0].contains(QStringLiteral("保存できませんでした")) && box.texts[0].contains(QStringLiteral("空き")),
              qPrintable(box.texts[0]));
-    QCOMPARE(readFile(personFile()), persons);
+    QCOMPARE(readBytes(personFile()), persons);
     tick();
     QCOMPARE(kz::boardState().personFileMissing, qint16(0));
 
@@ -219,7 +224,7 @@ void TestFolderFaults::fullFolder()
                                             QStringLiteral("--message"), QStringLiteral("満杯")});
     QCOMPARE(memo.exitCode, 1);
     QVERIFY2(memo.err.contains(QStringLiteral("空き")), qPrintable(memo.err));
-    QCOMPARE(readFile(ownerMemos()), memos);
+    QCOMPARE(readBytes(ownerMemos()), memos);
     QStringList left = QDir(office->share).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     QStringList expected{QStringLiteral("person.dat"), kOwner + QStringLiteral(".mem"), QStringLiteral("filler")};
@@ -232,11 +237,11 @@ void TestFolderFaults::fullFolder()
                                  QStringLiteral("--message"), QStringLiteral("満杯")})
                  .exitCode,
              0);
-    QCOMPARE(box.seen(), 1);
+    QCOMPARE(box.count(), 1);
     places[0] = longPlace;
-    QCOMPARE(readFile(personFile()), personDat(names, places));
-    QCOMPARE(readFile(ownerMemos()).size(), qsizetype(14 * kz::MemoRecord::kSize));
-    QVERIFY(readFile(ownerMemos()).startsWith(memos));
+    QCOMPARE(readBytes(personFile()), personDat(names, places));
+    QCOMPARE(readBytes(ownerMemos()).size(), qsizetype(14 * kz::MemoRecord::kSize));
+    QVERIFY(readBytes(ownerMemos()).startsWith(memos));
 }
 
 // The share disappears while the board runs (a file server gone): the board says once that the
@@ -246,20 +251,20 @@ void TestFolderFaults::fullFolder()
 void TestFolderFaults::folderGoneAndBack()
 {
     writeFolder();
-    ModalCatcher box;
+    MessageBoxes box;
     Form1 *board = Form1::show();
     const QString away = office->dir.filePath(QStringLiteral("share.away"));
     QVERIFY(QDir().rename(office->share, away));
 
     tick();
-    QTRY_COMPARE(box.seen(), 1);
+    QTRY_COMPARE(box.count(), 1);
     QCOMPARE(box.titles[0], QStringLiteral("データファイルが見つかりません"));
     QCOMPARE(kz::boardState().personFileMissing, qint16(1));
     tick();
-    QCOMPARE(box.seen(), 1);
+    QCOMPARE(box.count(), 1);
     QCOMPARE(kz::boardState().hasUnread, qint16(0));
     typeDestination(board, 1, QStringLiteral("会議"));
-    QTRY_COMPARE(box.seen(), 2);
+    QTRY_COMPARE(box.count(), 2);
     QVERIFY2(box.texts[1].contains(QStringLiteral("保存できませんでした")) && box.texts[1].contains(QStringLiteral("見つかりません")),
              qPrintable(box.texts[1]));
     QVERIFY(!QDir(office->share).exists()); // nothing was made in its place
@@ -274,13 +279,13 @@ void TestFolderFaults::folderGoneAndBack()
     QCOMPARE(kz::boardState().personFileMissing, qint16(0));
     QTRY_COMPARE(element(board, QStringLiteral("Label2"), 2)->text(), QStringLiteral("帰宅"));
     typeDestination(board, 1, QStringLiteral("会議"));
-    QCOMPARE(box.seen(), 2);
-    QCOMPARE(readFile(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("会議"), QStringLiteral("帰宅")}));
+    QCOMPARE(box.count(), 2);
+    QCOMPARE(readBytes(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("会議"), QStringLiteral("帰宅")}));
 
     QVERIFY(QDir().rename(office->share, away));
     tick();
     tick();
-    QTRY_COMPARE(box.seen(), 3);
+    QTRY_COMPARE(box.count(), 3);
     QCOMPARE(box.titles[2], QStringLiteral("データファイルが見つかりません"));
     QVERIFY(QDir().rename(away, office->share));
 }
@@ -290,13 +295,13 @@ void TestFolderFaults::folderGoneAndBack()
 void TestFolderFaults::atomicReplaceRefused()
 {
     writeFolder();
-    ModalCatcher box;
+    MessageBoxes box;
     Form1 *board = Form1::show();
     kz::setAtomicReplaceRefusedForTesting(true);
     typeDestination(board, 2, QStringLiteral("出張（名古屋）"));
     typeDestination(board, 0, QStringLiteral("帰"));
-    QCOMPARE(box.seen(), 0);
-    QCOMPARE(readFile(personFile()), personDat(kNames, {QStringLiteral("帰"), QStringLiteral("外出"), QStringLiteral("出張（名古屋）")}));
+    QCOMPARE(box.count(), 0);
+    QCOMPARE(readBytes(personFile()), personDat(kNames, {QStringLiteral("帰"), QStringLiteral("外出"), QStringLiteral("出張（名古屋）")}));
     QCOMPARE(QDir(office->share).entryList(QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("person.dat"), kOwner + QStringLiteral(".mem")}));
     tick();
@@ -336,7 +341,7 @@ void TestFolderFaults::lockLeftByDeadDesk()
     QFETCH(int, ageSeconds);
     writeFolder();
     const QString lock = office->shared(lockFile);
-    QVERIFY(writeFile(lock, owner.toUtf8()));
+    writeBytes(lock, owner.toUtf8());
     if (ageSeconds > 0) {
         QFile f(lock);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -353,9 +358,9 @@ void TestFolderFaults::lockLeftByDeadDesk()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY(!QFile::exists(lock));
     if (lockFile.startsWith(QStringLiteral("person")))
-        QCOMPARE(readFile(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("外出"), QStringLiteral("帰宅")}));
+        QCOMPARE(readBytes(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("外出"), QStringLiteral("帰宅")}));
     else
-        QCOMPARE(readFile(ownerMemos()).size(), qsizetype(2 * kz::MemoRecord::kSize));
+        QCOMPARE(readBytes(ownerMemos()).size(), qsizetype(2 * kz::MemoRecord::kSize));
 }
 
 void TestFolderFaults::linksOutOfTheFolder_data()
@@ -381,16 +386,16 @@ void TestFolderFaults::linksOutOfTheFolder()
     const QByteArray personBytes = personDat(kNames, kPlaces);
     const QByteArray memoBytes = memoRecord(QStringLiteral("外のファイル"));
     QVERIFY(QFile::link(memos, ownerMemos()));
-    ModalCatcher box;
+    MessageBoxes box;
     Form1 *board = nullptr;
     if (targetExists) {
         // The board reads through the link: reading harms nothing outside.
-        QVERIFY(writeFile(persons, personBytes));
-        QVERIFY(writeFile(memos, memoBytes));
+        writeBytes(persons, personBytes);
+        writeBytes(memos, memoBytes);
         QVERIFY(QFile::link(persons, personFile()));
         board = Form1::show();
     } else {
-        QVERIFY(writeFile(personFile(), personBytes));
+        writeBytes(personFile(), personBytes);
         board = Form1::show();
         QVERIFY(QFile::remove(personFile()));
         QVERIFY(QFile::link(persons, personFile()));
@@ -400,7 +405,7 @@ void TestFolderFaults::linksOutOfTheFolder()
     QCOMPARE(kz::boardState().hasUnread, qint16(0)); // the linked memo file is not opened
 
     typeDestination(board, 1, QStringLiteral("会議"));
-    QTRY_COMPARE(box.seen(), targetExists ? 1 : 2);
+    QTRY_COMPARE(box.count(), targetExists ? 1 : 2);
     QVERIFY2(box.texts.last().contains(QStringLiteral("シンボリックリンク")), qPrintable(box.texts.last()));
 
     const auto other = office->otherDesk(QStringLiteral("鈴木"));
@@ -418,9 +423,9 @@ void TestFolderFaults::linksOutOfTheFolder()
     kz::boardState().memoMode = 1;
     Form7 *memo = Form7::show();
     QVERIFY(QTest::qWaitForWindowExposed(memo));
-    const int before = box.seen();
+    const int before = box.count();
     QTest::mouseClick(memo->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
-    QTRY_COMPARE(box.seen(), before + 1);
+    QTRY_COMPARE(box.count(), before + 1);
     QVERIFY2(box.texts.last().contains(QStringLiteral("シンボリックリンク")), qPrintable(box.texts.last()));
     QCOMPARE(Form7::loaded(), memo); // stays open with what was typed
     Form7::unload();
@@ -429,8 +434,8 @@ void TestFolderFaults::linksOutOfTheFolder()
     QVERIFY(QFileInfo(ownerMemos()).isSymLink());
 
     if (targetExists) {
-        QCOMPARE(readFile(persons), personBytes);
-        QCOMPARE(readFile(memos), memoBytes);
+        QCOMPARE(readBytes(persons), personBytes);
+        QCOMPARE(readBytes(memos), memoBytes);
     } else {
         QVERIFY(!QFile::exists(persons));
         QVERIFY(!QFile::exists(memos));
@@ -454,7 +459,7 @@ void TestFolderFaults::namesThatWouldBePaths_data()
 void TestFolderFaults::namesThatWouldBePaths()
 {
     QFETCH(QString, name);
-    QVERIFY(writeFile(personFile(), personDat({kOwner, name}, {})));
+    writeBytes(personFile(), personDat({kOwner, name}, {}));
     const QStringList before = QDir(office->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const auto other = office->otherDesk(QStringLiteral("鈴木"));
     const CtlRun send = ctl(other->path(), {QStringLiteral("memo"), QStringLiteral("send"), QStringLiteral("--to"), name,
@@ -477,12 +482,6 @@ void TestFolderFaults::namesThatWouldBePaths()
     QVERIFY(!QFile::exists(QDir(office->dir.path()).filePath(QStringLiteral("外.mem"))));
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    QApplication app(argc, argv);
-    TestFolderFaults test;
-    return QTest::qExec(&test, argc, argv);
-}
+KZTEST_MAIN(TestFolderFaults)
 
 #include "tst_folder_faults.moc"

@@ -3,22 +3,27 @@
 // person.dat in place a few bytes at a time; eight desks sending memos to one person while that
 // person's board counts and deletes them. Nothing may be lost, torn or shown as missing.
 
-#include "Office.h"
-
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
 #include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
 
+#include "support/Boxes.h"
+#include "support/FileWork.h"
+#include "support/Office.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtTest>
 
 #include <atomic>
 #include <thread>
 
-using namespace office;
+using namespace kztest;
 
 namespace {
 
@@ -104,9 +109,9 @@ void TestManyDesks::eightDesksKeepEveryDestination()
     constexpr int kDesks = 8;
     const int kRounds = rounds(200);
     const QStringList names = deskNames(kDesks);
-    QVERIFY(writeFile(office->shared(QStringLiteral("person.dat")), personDat(names, {})));
+    writeBytes(office->shared(QStringLiteral("person.dat")), personDat(names, {}));
 
-    ModalCatcher box;
+    MessageBoxes box;
     Form1 *board = Form1::show();
     QCOMPARE(kz::boardState().personCount, qint16(kDesks));
 
@@ -166,12 +171,12 @@ void TestManyDesks::eightDesksKeepEveryDestination()
     QCOMPARE(missing, 0);
     QCOMPARE(torn, 0);
     QVERIFY2(wentBack == 0, qPrintable(faults.mid(0, 5).join(u'\n')));
-    QCOMPARE(box.seen(), 0);
+    QCOMPARE(box.count(), 0);
 
     tick("Timer1");
     QStringList last;
     for (int d = 0; d < kDesks; ++d) last << QStringLiteral("d%1-%2").arg(d).arg(kRounds - 1);
-    QCOMPARE(readFile(office->shared(QStringLiteral("person.dat"))), personDat(names, last));
+    QCOMPARE(readBytes(office->shared(QStringLiteral("person.dat"))), personDat(names, last));
     for (int d = 0; d < kDesks; ++d) QTRY_COMPARE(element(board, QStringLiteral("Label2"), d)->text(), last[d]);
     QCOMPARE(kz::boardState().personFileMissing, qint16(0));
     QCOMPARE(office->leftBehind(), QStringList());
@@ -212,9 +217,9 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
     const QStringList second = {QStringLiteral("在席"), QStringLiteral("帰社"), QStringLiteral("会議室Ｂ"),
                                 QStringLiteral("出張（大阪）"), QStringLiteral("午後出社予定")};
     const QString path = office->shared(QStringLiteral("person.dat"));
-    QVERIFY(writeFile(path, personDat(names, first)));
+    writeBytes(path, personDat(names, first));
 
-    ModalCatcher box;
+    MessageBoxes box;
     Form1::show();
     QCOMPARE(kz::boardState().personCount, qint16(5));
 
@@ -243,7 +248,7 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
           kz::boardState().personFileMissing ? "reported missing" : "always read");
     if (riddenOut) {
         QCOMPARE(kz::boardState().personFileMissing, qint16(0));
-        QCOMPARE(box.seen(), 0);
+        QCOMPARE(box.count(), 0);
     }
     QVERIFY2(torn == 0, qPrintable(example));
 }
@@ -259,9 +264,9 @@ void TestManyDesks::eightDesksSendMemosToOne()
     const int kRounds = rounds(onShare() ? 50 : 200);
     QStringList names = deskNames(kDesks);
     names.prepend(kOwner);
-    QVERIFY(writeFile(office->shared(QStringLiteral("person.dat")), personDat(names, {})));
+    writeBytes(office->shared(QStringLiteral("person.dat")), personDat(names, {}));
 
-    ModalCatcher box;
+    MessageBoxes box;
     Form1::show();
     QCOMPARE(kz::boardState().userName, kOwner);
 
@@ -306,9 +311,9 @@ void TestManyDesks::eightDesksSendMemosToOne()
     QVERIFY2(senders.failures().isEmpty(), qPrintable(senders.failures().mid(0, 5).join(u'\n')));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 5).join(u'\n')));
     QVERIFY(sawUnread > 0);
-    QCOMPARE(box.seen(), 0);
+    QCOMPARE(box.count(), 0);
 
-    const QByteArray bytes = readFile(office->shared(kOwner + QStringLiteral(".mem")));
+    const QByteArray bytes = readBytes(office->shared(kOwner + QStringLiteral(".mem")));
     QCOMPARE(bytes.size(), qsizetype(kDesks) * kRounds * kz::MemoRecord::kSize);
     QSet<QString> tags;
     int duplicates = 0, foreign = 0, wrongStatus = 0;
@@ -337,7 +342,7 @@ void TestManyDesks::desksWithShiftedClocksKeepEveryDestination()
     const int kRounds = rounds(50);
     const QList<int> shifts = {-3600, -10, 10, 3600};
     const QStringList names = deskNames(kDesks);
-    QVERIFY(writeFile(office->shared(QStringLiteral("person.dat")), personDat(names, {})));
+    writeBytes(office->shared(QStringLiteral("person.dat")), personDat(names, {}));
     std::vector<std::unique_ptr<QTemporaryDir>> desks;
     QList<QString> dirs;
     for (int d = 0; d < kDesks; ++d) {
@@ -348,7 +353,7 @@ void TestManyDesks::desksWithShiftedClocksKeepEveryDestination()
     int wentBack = 0;
     QTimer reader;
     QObject::connect(&reader, &QTimer::timeout, [&] {
-        const QByteArray bytes = readFile(office->shared(QStringLiteral("person.dat")));
+        const QByteArray bytes = readBytes(office->shared(QStringLiteral("person.dat")));
         for (int d = 0; d < kDesks; ++d) {
             const QRegularExpression m(QStringLiteral("d%1-(\\d+)\r").arg(d));
             const auto found = m.match(kz::cp932::decode(bytes));
@@ -369,16 +374,10 @@ void TestManyDesks::desksWithShiftedClocksKeepEveryDestination()
     QCOMPARE(wentBack, 0);
     QStringList last;
     for (int d = 0; d < kDesks; ++d) last << QStringLiteral("d%1-%2").arg(d).arg(kRounds - 1);
-    QCOMPARE(readFile(office->shared(QStringLiteral("person.dat"))), personDat(names, last));
+    QCOMPARE(readBytes(office->shared(QStringLiteral("person.dat"))), personDat(names, last));
     QCOMPARE(office->leftBehind(), QStringList());
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    QApplication app(argc, argv);
-    TestManyDesks test;
-    return QTest::qExec(&test, argc, argv);
-}
+KZTEST_MAIN(TestManyDesks)
 
 #include "tst_many_desks.moc"

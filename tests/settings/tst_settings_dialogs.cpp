@@ -1,7 +1,5 @@
 // The data folder dialog and the options dialog, driven through their real boxes and buttons:
 // what reaches the board's record and the bytes of pathfile.dat and parametr.dat.
-#include "SettingsDesk.h"
-
 #include "board/DataFiles.h"
 #include "mainwindow/Form1.h"
 #include "settings/EnteredText.h"
@@ -9,7 +7,12 @@
 #include "settings/Form6.h"
 #include "ui/Fonts.h"
 
-using namespace settingstest;
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+using namespace kztest;
 
 class TestSettingsDialogs : public QObject {
     Q_OBJECT
@@ -61,8 +64,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         kz::boardState().personFileMissing = 1;
         Form4 *f = Form4::show();
-        auto *box = child<QLineEdit>(f, "Text1");
-        QCOMPARE(box->text(), m_desk.dataFolder());
+        auto *box = control<QLineEdit>(f, "Text1");
+        QCOMPARE(box->text(), m_desk.shared(QString()));
         retype(box, typed);
         enter(box);
         QTRY_VERIFY(!Form4::loaded());
@@ -86,7 +89,7 @@ private slots:
         writeBytes(m_desk.local("pathfile.dat"), "old\\\r\n");
         kz::boardState().dataFolder = QStringLiteral("old\\");
         Form4 *f = Form4::show();
-        auto *box = child<QLineEdit>(f, "Text1");
+        auto *box = control<QLineEdit>(f, "Text1");
         MessageBoxes boxes;
         retype(box, typed);
         enter(box);
@@ -102,11 +105,11 @@ private slots:
     void folderSaveFails()
     {
         QFile::remove(m_desk.local("pathfile.dat"));
-        QVERIFY(QDir(m_desk.work()).mkdir(QStringLiteral("pathfile.dat")));
+        QVERIFY(QDir(m_desk.dir.path()).mkdir(QStringLiteral("pathfile.dat")));
         kz::boardState().dataFolder = QStringLiteral("old\\");
         kz::boardState().personFileMissing = 1;
         Form4 *f = Form4::show();
-        auto *box = child<QLineEdit>(f, "Text1");
+        auto *box = control<QLineEdit>(f, "Text1");
         MessageBoxes boxes;
         retype(box, QStringLiteral("D:\\new"));
         enter(box);
@@ -128,18 +131,18 @@ private slots:
     void folderBackAndCloseBox()
     {
         QFETCH(bool, back);
-        writeBytes(m_desk.local("pathfile.dat"), sjis(m_desk.dataFolder()) + "\r\n");
+        writeBytes(m_desk.local("pathfile.dat"), sjis(m_desk.shared(QString())) + "\r\n");
         Form1 *board = Form1::show();
         board->setRefreshEnabled(false); // as the menu item does before it opens the dialog
         Form4 *f = Form4::show();
-        retype(child<QLineEdit>(f, "Text1"), QStringLiteral("D:\\other"));
+        retype(control<QLineEdit>(f, "Text1"), QStringLiteral("D:\\other"));
         if (back)
-            click(child<QPushButton>(f, "Command1"));
+            click(control<QPushButton>(f, "Command1"));
         else
             f->close();
         QTRY_VERIFY(!Form4::loaded());
-        QCOMPARE(kz::boardState().dataFolder, m_desk.dataFolder());
-        QCOMPARE(readBytes(m_desk.local("pathfile.dat")), sjis(m_desk.dataFolder()) + "\r\n");
+        QCOMPARE(kz::boardState().dataFolder, m_desk.shared(QString()));
+        QCOMPARE(readBytes(m_desk.local("pathfile.dat")), sjis(m_desk.shared(QString())) + "\r\n");
         QVERIFY(Form1::loaded());
         QVERIFY(Form1::loaded()->refreshEnabled());
         if (back) QVERIFY(Form1::loaded()->isVisible());
@@ -151,9 +154,9 @@ private slots:
         Form1 *board = Form1::show();
         Form4 *f = Form4::show();
         QVERIFY(QTest::qWaitForWindowActive(f));
-        auto *box = child<QLineEdit>(f, "Text1");
+        auto *box = control<QLineEdit>(f, "Text1");
         QCOMPARE(QApplication::focusWidget(), box);
-        child<QPushButton>(f, "Command1")->setFocus();
+        control<QPushButton>(f, "Command1")->setFocus();
         board->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(board));
         f->activateWindow();
@@ -193,10 +196,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f));
         const QStringList shown{"10", "5", "1200", "300", "10", QStringLiteral("山田")};
         const QStringList typed{"12.5", "2.5", "1500.5", "3.5", "12abc", QStringLiteral(" \"鈴木\",花子")};
-        auto *write = child<QPushButton>(f, "Command2");
+        auto *write = control<QPushButton>(f, "Command2");
         QVERIFY(!write->isVisible());
         for (int i = 0; i < 6; ++i) {
-            auto *box = child<QLineEdit>(f, QByteArray("Text" + QByteArray::number(i + 1)).constData());
+            auto *box = control<QLineEdit>(f, QByteArray("Text" + QByteArray::number(i + 1)).constData());
             QCOMPARE(box->text(), shown[i]);
             QCOMPARE(QApplication::focusWidget(), box);
             retype(box, typed[i]);
@@ -251,14 +254,14 @@ private slots:
         setTypicalSettings(s);
         const kz::BoardState before = s;
         Form6 *f = Form6::show();
-        auto *edit = child<QLineEdit>(f, QByteArray("Text" + QByteArray::number(box)).constData());
+        auto *edit = control<QLineEdit>(f, QByteArray("Text" + QByteArray::number(box)).constData());
         const QString old = edit->text();
         MessageBoxes boxes;
         retype(edit, typed);
         enter(edit);
         QCOMPARE(boxes.texts.size(), 1);
         QCOMPARE(edit->text(), box == 6 ? typed : old);
-        QVERIFY(!child<QPushButton>(f, "Command2")->isVisible());
+        QVERIFY(!control<QPushButton>(f, "Command2")->isVisible());
         QCOMPARE(s.boardColumns, before.boardColumns);
         QCOMPARE(s.paletteRows, before.paletteRows);
         QCOMPARE(s.cellWidth, before.cellWidth);
@@ -272,8 +275,8 @@ private slots:
     void optionsNearestInteger()
     {
         Form6 *f = Form6::show();
-        auto *rows = child<QLineEdit>(f, "Text2");
-        auto *font = child<QLineEdit>(f, "Text5");
+        auto *rows = control<QLineEdit>(f, "Text2");
+        auto *font = control<QLineEdit>(f, "Text5");
         retype(rows, QStringLiteral("3.5"));
         enter(rows);
         QCOMPARE(kz::boardState().paletteRows, qint16(4));
@@ -300,10 +303,10 @@ private slots:
         QFETCH(bool, folderFound);
         QFETCH(bool, asks);
         if (folderFound)
-            writeBytes(m_desk.sharedFile(QStringLiteral("person.dat")),
+            writeBytes(m_desk.shared(QStringLiteral("person.dat")),
                        " 2 \r\n" + sjis(QStringLiteral("山田\r\n在席\r\n佐藤\r\n会議\r\n")));
         else
-            QFile::remove(m_desk.sharedFile(QStringLiteral("person.dat")));
+            QFile::remove(m_desk.shared(QStringLiteral("person.dat")));
         {
             MessageBoxes folderMissing; // answers the board's "データファイルが見つかりません"
             Form1::show();
@@ -312,7 +315,7 @@ private slots:
 
         for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
             Form6 *f = Form6::show();
-            auto *nameBox = child<QLineEdit>(f, "Text6");
+            auto *nameBox = control<QLineEdit>(f, "Text6");
             retype(nameBox, name);
             enter(nameBox);
             QStringList asked;
@@ -324,7 +327,7 @@ private slots:
                 }
             });
             poll.start(10);
-            click(child<QPushButton>(f, "Command2"));
+            click(control<QPushButton>(f, "Command2"));
             QCOMPARE(asked.size(), asks ? 1 : 0);
             if (asks) QVERIFY2(asked[0].contains(name), qPrintable(asked[0]));
             const bool saved = !asks || answer == QMessageBox::Ok;
@@ -345,14 +348,14 @@ private slots:
         writeBytes(m_desk.local("parametr.dat"), " 10 \r\n 5 \r\n 1200 \r\n 300 \r\n 10 \r\n\r\n");
         QVERIFY(kz::loadSettings());
         Form6 *f = Form6::show();
-        click(child<QPushButton>(f, "Command1"));
+        click(control<QPushButton>(f, "Command1"));
         QTRY_VERIFY(!Form6::loaded());
         f = Form6::show();
-        auto *width = child<QLineEdit>(f, "Text3");
+        auto *width = control<QLineEdit>(f, "Text3");
         retype(width, QStringLiteral("2000"));
         enter(width);
-        QVERIFY(child<QPushButton>(f, "Command2")->isVisible());
-        click(child<QPushButton>(f, "Command1"));
+        QVERIFY(control<QPushButton>(f, "Command2")->isVisible());
+        click(control<QPushButton>(f, "Command1"));
         QTRY_VERIFY(!Form6::loaded());
         QCOMPARE(kz::boardState().cellWidth, 2000.0);
         QCOMPARE(readBytes(m_desk.local("parametr.dat")),
@@ -365,7 +368,7 @@ private slots:
     {
         Form6 *f = Form6::show();
         QVERIFY(QTest::qWaitForWindowActive(f));
-        auto *first = child<QLineEdit>(f, "Text1");
+        auto *first = control<QLineEdit>(f, "Text1");
         retype(first, QStringLiteral("10"));
         enter(first); // shows the write button; the focus moves to Text2
         const QStringList order{"Text3", "Text4", "Command1", "Command2", "Text5", "Text6", "Text1"};
@@ -376,5 +379,5 @@ private slots:
     }
 };
 
-SETTINGS_TEST_MAIN(TestSettingsDialogs)
+KZTEST_MAIN(TestSettingsDialogs)
 #include "tst_settings_dialogs.moc"

@@ -1,8 +1,6 @@
 // The three list editors (names Form3, destinations Form5, message sources Form8), driven
 // through their real list boxes, boxes and buttons: the lists they leave in the board's record,
 // the bytes of place.dat, denmoto.dat and the shared person.dat, and the board window after them.
-#include "SettingsDesk.h"
-
 #include "board/DataFiles.h"
 #include "mainwindow/Form1.h"
 #include "settings/Form3.h"
@@ -11,9 +9,15 @@
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
 
-#include <QLabel>
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
 
-using namespace settingstest;
+#include <QLabel>
+#include <QtTest>
+
+using namespace kztest;
 
 namespace {
 
@@ -25,11 +29,11 @@ struct Editor {
     QPushButton *change, *add, *remove, *write, *back;
 
     explicit Editor(QWidget *w)
-        : window(w), list(child<QListWidget>(w, "List1")), places(child<QListWidget>(w, "List2")),
-          changeBox(child<QLineEdit>(w, "Text1")), addBox(child<QLineEdit>(w, "Text2")),
-          change(child<QPushButton>(w, "Command2")), add(child<QPushButton>(w, "Command3")),
-          remove(child<QPushButton>(w, "Command4")), write(child<QPushButton>(w, "Command5")),
-          back(child<QPushButton>(w, "Command1"))
+        : window(w), list(control<QListWidget>(w, "List1")), places(control<QListWidget>(w, "List2")),
+          changeBox(control<QLineEdit>(w, "Text1")), addBox(control<QLineEdit>(w, "Text2")),
+          change(control<QPushButton>(w, "Command2")), add(control<QPushButton>(w, "Command3")),
+          remove(control<QPushButton>(w, "Command4")), write(control<QPushButton>(w, "Command5")),
+          back(control<QPushButton>(w, "Command1"))
     {
     }
     int selected() const
@@ -40,7 +44,7 @@ struct Editor {
     void addEntry(const QString &text)
     {
         click(add);
-        type(addBox, text);
+        typeText(addBox, text);
         enter(addBox);
     }
     void changeEntry(int row, const QString &text)
@@ -56,13 +60,6 @@ QStringList numbered(const QString &stem, int n)
 {
     QStringList out;
     for (int i = 1; i <= n; ++i) out << stem + QString::number(i);
-    return out;
-}
-
-QByteArray personBytes(const QList<QPair<QString, QString>> &persons)
-{
-    QByteArray out = " " + QByteArray::number(persons.size()) + " \r\n";
-    for (const auto &[name, place] : persons) out += sjis(name) + "\r\n" + sjis(place) + "\r\n";
     return out;
 }
 
@@ -83,7 +80,7 @@ class TestSettingsEditors : public QObject {
     }
     void givePlaces(const QStringList &places)
     {
-        writeBytes(m_desk.local("place.dat"), listBytes(places));
+        writeBytes(m_desk.local("place.dat"), listDat(places));
         QVERIFY(kz::loadPlaces());
     }
 
@@ -111,9 +108,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(bool, sizable);
         QFETCH(QString, focus);
-        writeBytes(m_desk.sharedFile("person.dat"), personBytes({{"A", "a"}, {"B", "b"}}));
+        writeBytes(m_desk.shared("person.dat"), personDat({{"A", "a"}, {"B", "b"}}));
         givePlaces({"A", "B"});
-        writeBytes(m_desk.local("denmoto.dat"), listBytes({"A", "B"}));
+        writeBytes(m_desk.local("denmoto.dat"), listDat({"A", "B"}));
         Form1 *board = Form1::show();
         ui::moveOuterTwips(board, 1500, 900);
         QWidget *w = editor == 3 ? static_cast<QWidget *>(Form3::show())
@@ -126,7 +123,7 @@ private slots:
         QVERIFY(qAbs(ui::outerTwips(w).width() - width) < 15);
         QCOMPARE(ui::outerTwips(w).height(), 3000.0);
         QCOMPARE(w->windowTitle(), QStringLiteral("行き先案内板 ［ 風見盤 ］"));
-        QCOMPARE(child<QLabel>(w, "Label3")->text(), title);
+        QCOMPARE(control<QLabel>(w, "Label3")->text(), title);
         QCOMPARE(entries(e.list), QStringList({"A", "B"}));
         QCOMPARE(e.selected(), -1);
         QVERIFY(!e.write->isVisible() && !e.changeBox->isVisible() && !e.addBox->isVisible());
@@ -151,7 +148,7 @@ private slots:
         clickRow(e.list, 2);
         click(e.add);
         QVERIFY(!e.write->isVisible()); // opening the add box hides the write button
-        type(e.addBox, QStringLiteral("外出"));
+        typeText(e.addBox, QStringLiteral("外出"));
         enter(e.addBox); // the last entry selected: to the end
         QCOMPARE(entries(e.list), QStringList({QStringLiteral("会議室"), "A", "B", QStringLiteral("外出")}));
         QCOMPARE(e.selected(), 3);
@@ -177,7 +174,7 @@ private slots:
         click(e.write);
         QTRY_VERIFY(!Form5::loaded());
         const QStringList written{QStringLiteral("会議室"), QStringLiteral("＂本社＂.2F"), QStringLiteral("外出")};
-        QCOMPARE(readBytes(m_desk.local("place.dat")), listBytes(written));
+        QCOMPARE(readBytes(m_desk.local("place.dat")), listDat(written));
         QCOMPARE(kz::boardState().placeCount, qint16(3));
         QVERIFY(Form1::loaded() && Form1::loaded()->isVisible());
 
@@ -233,11 +230,11 @@ private slots:
     void back()
     {
         QFETCH(int, editor);
-        const QByteArray persons = personBytes({{"A", "a"}});
-        writeBytes(m_desk.sharedFile("person.dat"), persons);
+        const QByteArray persons = personDat({{"A", "a"}});
+        writeBytes(m_desk.shared("person.dat"), persons);
         QVERIFY(kz::loadPersons());
         givePlaces({"A"});
-        writeBytes(m_desk.local("denmoto.dat"), listBytes({"A"}));
+        writeBytes(m_desk.local("denmoto.dat"), listDat({"A"}));
         QVERIFY(kz::loadSources());
         Editor e(editor == 3 ? static_cast<QWidget *>(Form3::show())
                  : editor == 5 ? static_cast<QWidget *>(Form5::show())
@@ -250,16 +247,16 @@ private slots:
         QCOMPARE(kz::boardState().placeCount, qint16(1));
         QCOMPARE(kz::boardState().sourceCount, qint16(1));
         QCOMPARE(kz::boardState().personNames[0], QStringLiteral("A"));
-        QCOMPARE(readBytes(m_desk.sharedFile("person.dat")), persons);
-        QCOMPARE(readBytes(m_desk.local("place.dat")), listBytes({"A"}));
-        QCOMPARE(readBytes(m_desk.local("denmoto.dat")), listBytes({"A"}));
+        QCOMPARE(readBytes(m_desk.shared("person.dat")), persons);
+        QCOMPARE(readBytes(m_desk.local("place.dat")), listDat({"A"}));
+        QCOMPARE(readBytes(m_desk.local("denmoto.dat")), listDat({"A"}));
         QCOMPARE(Form1::loaded() != nullptr, editor != 3);
     }
 
     // Twenty message sources save the first seventeen.
     void sourcesSaveSeventeen()
     {
-        writeBytes(m_desk.local("denmoto.dat"), listBytes(numbered("S", 3)));
+        writeBytes(m_desk.local("denmoto.dat"), listDat(numbered("S", 3)));
         QVERIFY(kz::loadSources());
         Editor e(Form8::show());
         clickRow(e.list, 2);
@@ -268,7 +265,7 @@ private slots:
         click(e.write);
         QTRY_VERIFY(!Form8::loaded());
         QCOMPARE(kz::boardState().sourceCount, qint16(17));
-        QCOMPARE(readBytes(m_desk.local("denmoto.dat")), listBytes(numbered("S", 17)));
+        QCOMPARE(readBytes(m_desk.local("denmoto.dat")), listDat(numbered("S", 17)));
         QVERIFY(Form1::loaded());
     }
 
@@ -311,7 +308,7 @@ private slots:
     {
         givePlaces({"A"});
         QFile::remove(m_desk.local("place.dat"));
-        QVERIFY(QDir(m_desk.work()).mkdir(QStringLiteral("place.dat")));
+        QVERIFY(QDir(m_desk.dir.path()).mkdir(QStringLiteral("place.dat")));
         Editor e(Form5::show());
         e.addEntry(QStringLiteral("B"));
         MessageBoxes boxes;
@@ -328,8 +325,8 @@ private slots:
     // survives the write; the board window starts again where it stood, with a cell per person.
     void namesRound()
     {
-        writeBytes(m_desk.sharedFile("person.dat"),
-                   personBytes({{QStringLiteral("山田"), QStringLiteral("会議")},
+        writeBytes(m_desk.shared("person.dat"),
+                   personDat({{QStringLiteral("山田"), QStringLiteral("会議")},
                                 {QStringLiteral("鈴木"), QStringLiteral("外出")},
                                 {QStringLiteral("高橋"), QStringLiteral("在席")}}));
         Form1 *board = Form1::show();
@@ -342,7 +339,7 @@ private slots:
         QVERIFY(e.write->isVisible());
         click(e.add);
         QVERIFY(e.write->isVisible()); // the names editor leaves the write button as it is
-        type(e.addBox, QStringLiteral("田中"));
+        typeText(e.addBox, QStringLiteral("田中"));
         enter(e.addBox); // nothing selected: to the top, with the destination " "
         QCOMPARE(e.selected(), 0);
         QCOMPARE(e.places->currentRow(), 0);
@@ -353,16 +350,16 @@ private slots:
 
         // Another desk sends 山田 on a business trip meanwhile.
         kz::BoardState other;
-        other.dataFolder = m_desk.dataFolder();
-        const kz::DeskPaths otherDesk{m_desk.shared()};
+        other.dataFolder = m_desk.shared(QString());
+        const kz::DeskPaths otherDesk{m_desk.shared(QString())};
         QVERIFY(kz::loadPersons(other, otherDesk));
         other.personPlaces[0] = QStringLiteral("出張");
         QVERIFY(kz::savePersons(other, otherDesk, kz::PersonsChange::place(0)));
 
         click(e.write);
         QTRY_VERIFY(!Form3::loaded());
-        QCOMPARE(readBytes(m_desk.sharedFile("person.dat")),
-                 personBytes({{QStringLiteral("田中"), " "},
+        QCOMPARE(readBytes(m_desk.shared("person.dat")),
+                 personDat({{QStringLiteral("田中"), " "},
                               {QStringLiteral("山田"), QStringLiteral("出張")},
                               {QStringLiteral("佐藤"), QStringLiteral("外出")}}));
 
@@ -403,7 +400,7 @@ private slots:
     void untouchedEntriesKeepTheirBytes()
     {
         const QByteArray odd = QByteArray::fromHex("4195");
-        writeBytes(m_desk.sharedFile("person.dat"),
+        writeBytes(m_desk.shared("person.dat"),
                    " 3 \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\n" + sjis(QStringLiteral("鈴木")) + "\r\nc\r\n");
         Form1::show();
         Editor e(Form3::show());
@@ -413,11 +410,11 @@ private slots:
         click(e.write);
         QTRY_VERIFY(!Form3::loaded());
         QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.value(0)));
-        QCOMPARE(readBytes(m_desk.sharedFile("person.dat")),
+        QCOMPARE(readBytes(m_desk.shared("person.dat")),
                  " 4 \r\n" + sjis(QStringLiteral("田中")) + "\r\n \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\n"
                      + sjis(QStringLiteral("佐藤")) + "\r\nc\r\n");
     }
 };
 
-SETTINGS_TEST_MAIN(TestSettingsEditors)
+KZTEST_MAIN(TestSettingsEditors)
 #include "tst_settings_editors.moc"

@@ -2,22 +2,24 @@
 // shows at once while the refresh runs, nothing happens early while it is off, and a refresh
 // that reads nothing new still lays the board out when a setting, the window's size or an open
 // edit box asks for it.
-#include "mainwindow/BoardDesk.h"
-#include "FileWork.h"
-
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
 #include "board/FileWatch.h"
 #include "board/MemoFile.h"
+#include "mainwindow/Form1.h"
 #include "ui/Twips.h"
+
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QtTest>
 
-static const bool kDpi96 = [] {
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    return true;
-}();
+using namespace kztest;
 
 namespace {
 
@@ -29,13 +31,6 @@ const QList<Person> kFour = {
 };
 
 QTimer *timer1() { return Form1::loaded()->findChild<QTimer *>(QStringLiteral("Timer1")); }
-
-// A tick of the refresh, its reading in the background ended.
-void tick()
-{
-    QMetaObject::invokeMethod(timer1(), "timeout");
-    QVERIFY(fileWorkDone());
-}
 
 } // namespace
 
@@ -52,7 +47,7 @@ private slots:
     void refreshStillLaysOutWhatAsksForIt();
 
 private:
-    BoardDesk *desk = nullptr;
+    Desk *desk = nullptr;
     QTemporaryDir otherDir; // another desk on the same shared folder
     kz::DeskPaths other;
     Form1 *board = nullptr;
@@ -65,11 +60,11 @@ private:
 
 void TestBoardRefresh::initTestCase()
 {
-    desk = new BoardDesk;
+    desk = new Desk;
     QApplication::setQuitOnLastWindowClosed(false);
     other.workDir = otherDir.path();
     const QString share = QDir(desk->shared(QString())).absolutePath() + QLatin1Char('/');
-    BoardDesk::write(other.localFile(QStringLiteral("pathfile.dat")), BoardDesk::lines({share}));
+    writeBytes(other.localFile(QStringLiteral("pathfile.dat")), lines({share}));
 }
 
 void TestBoardRefresh::init()
@@ -154,5 +149,5 @@ void TestBoardRefresh::refreshStillLaysOutWhatAsksForIt()
     QVERIFY(place(1)->isVisible());
 }
 
-QTEST_MAIN(TestBoardRefresh)
-#include "test_board_refresh.moc"
+KZTEST_MAIN(TestBoardRefresh)
+#include "tst_board_window_refresh.moc"

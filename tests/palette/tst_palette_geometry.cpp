@@ -42,4 +42,4 @@ void TestPaletteGeometry::presetPlaces()
 }
 
 QTEST_APPLESS_MAIN(TestPaletteGeometry)
-#include "test_palette.moc"
+#include "tst_palette_geometry.moc"

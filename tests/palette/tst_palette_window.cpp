@@ -1,22 +1,26 @@
 // The destination palette on a running board: opened under the board, a preset dragged onto a
 // person's destination (press on the preset, cursor moved over the destination, release), drops
 // that change nothing, and every way of closing it.
-#include "mainwindow/BoardDesk.h"
-#include "FileWork.h"
-
 #include "board/BoardState.h"
+#include "mainwindow/Form1.h"
 #include "palette/Form2.h"
 #include "ui/ManualDrag.h"
 #include "ui/Twips.h"
 
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QtTest>
 
-static const bool kDpi96 = [] {
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    return true;
-}();
+#include <memory>
+
+using namespace kztest;
 
 namespace {
 
@@ -37,7 +41,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase() { delete desk; }
 
     void opensUnderBoardWithRefreshOff();
     void presetDraggedOntoDestinationIsSaved();
@@ -47,7 +50,7 @@ private slots:
     void followsTheBoardAndStaysOnScreen();
 
 private:
-    BoardDesk *desk = nullptr;
+    std::unique_ptr<Desk> desk; // a fresh desk for each test
     Form1 *board = nullptr;
     QPushButton *command1() { return board->findChild<QPushButton *>(QStringLiteral("Command1")); }
     QLabel *preset(int i) { return Form2::loaded() ? element(Form2::loaded(), QStringLiteral("Label1"), i) : nullptr; }
@@ -70,12 +73,12 @@ private:
 
 void TestPaletteWindow::initTestCase()
 {
-    desk = new BoardDesk;
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TestPaletteWindow::init()
 {
+    desk = std::make_unique<Desk>();
     desk->writeLocalFiles(kPlaces);
     desk->writePersons(kPersons);
     board = Form1::show();
@@ -113,7 +116,7 @@ void TestPaletteWindow::presetDraggedOntoDestinationIsSaved()
     QList<Person> expected = kPersons;
     expected[3].second = QStringLiteral("本社");
     QVERIFY(fileWorkDone());
-    QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
+    QCOMPARE(desk->personFile(), personDat(expected));
     QCOMPARE(kz::boardState().paletteOpen, qint16(0));
     QTRY_VERIFY(!Form2::loaded());
     QVERIFY(timer1On());
@@ -129,7 +132,7 @@ void TestPaletteWindow::dropsElsewhereChangeNothing()
     drag(preset(2), place(4), QPoint(place(4)->width() / 2, place(4)->height() - 1));
     QVERIFY(Form2::loaded());
     QCOMPARE(kz::boardState().paletteOpen, qint16(1));
-    QCOMPARE(desk->personFile(), BoardDesk::personDat(kPersons));
+    QCOMPARE(desk->personFile(), personDat(kPersons));
     QCOMPARE(place(4)->text(), QStringLiteral("在席"));
 }
 
@@ -183,5 +186,5 @@ void TestPaletteWindow::followsTheBoardAndStaysOnScreen()
     QVERIFY(Form2::loaded()); // moving is no change of size: the palette stays open
 }
 
-QTEST_MAIN(TestPaletteWindow)
-#include "test_palette_window.moc"
+KZTEST_MAIN(TestPaletteWindow)
+#include "tst_palette_window.moc"

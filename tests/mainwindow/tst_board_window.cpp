@@ -1,24 +1,28 @@
 // The board window on a temporary desk: start-up, captions, the refresh, editing a destination
 // by click and keys, the buttons, person.dat missing, growing and shrinking, and two desks on
 // one shared folder.
-#include "mainwindow/BoardDesk.h"
-#include "FileWork.h"
-
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
+#include "mainwindow/Form1.h"
 #include "ui/LongText.h"
 #include "ui/Twips.h"
+
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QtTest>
 
-static const bool kDpi96 = [] {
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    return true;
-}();
+#include <memory>
+
+using namespace kztest;
 
 namespace {
 
@@ -31,14 +35,6 @@ const QList<Person> kTwelve = {
     {QStringLiteral("吉田"), QStringLiteral("出張")}, {QStringLiteral("山本"), QString()},
 };
 
-void tick(const char *timer)
-{
-    QObject *t = Form1::loaded()->findChild<QTimer *>(QLatin1String(timer));
-    QVERIFY(t);
-    QMetaObject::invokeMethod(t, "timeout");
-    QVERIFY(fileWorkDone()); // the refresh reads in the background
-}
-
 } // namespace
 
 class TestBoardWindow : public QObject {
@@ -47,7 +43,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase() { delete desk; }
 
     void startUpBuildsBoardAtCorner();
     void captionAlternatesEachTick();
@@ -70,7 +65,7 @@ private slots:
     void twoDesksShareOneFolder();
 
 private:
-    BoardDesk *desk = nullptr;
+    std::unique_ptr<Desk> desk; // a fresh desk for each test
     Form1 *board = nullptr;
     Form1 *start(const QList<Person> &persons = kTwelve);
     QLabel *name(int i) { return element(board, QStringLiteral("Label1"), i); }
@@ -80,12 +75,12 @@ private:
 
 void TestBoardWindow::initTestCase()
 {
-    desk = new BoardDesk;
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TestBoardWindow::init()
 {
+    desk = std::make_unique<Desk>();
     desk->writeLocalFiles({QStringLiteral("会議"), QStringLiteral("外出"), QStringLiteral("帰宅")});
 }
 
@@ -219,7 +214,7 @@ void TestBoardWindow::leftClickTypeEnterSavesWhatEveryDeskReads()
     QCOMPARE(kz::boardState().textEditOpen, qint16(0));
     QList<Person> expected = kTwelve;
     expected[4].second = QStringLiteral("＂至急＂ 銀行.郵便局.本社.15時");
-    QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
+    QCOMPARE(desk->personFile(), personDat(expected));
 }
 
 void TestBoardWindow::rightPressOpensPrefilledDoubleWidthBox()
@@ -243,7 +238,7 @@ void TestBoardWindow::rightPressOpensPrefilledDoubleWidthBox()
     pressAt(name(2));
     QVERIFY(box->isVisible());
     QVERIFY(box->text().isEmpty());
-    QCOMPARE(desk->personFile(), BoardDesk::personDat(kTwelve));
+    QCOMPARE(desk->personFile(), personDat(kTwelve));
 }
 
 void TestBoardWindow::clicksCloseOpenBoxes()
@@ -280,7 +275,7 @@ void TestBoardWindow::enterStoresIntoTheCellTheBoxStandsOver()
     QVERIFY(fileWorkDone());
     QList<Person> expected = kTwelve;
     expected[1].second = QStringLiteral("来客中");
-    QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
+    QCOMPARE(desk->personFile(), personDat(expected));
     QCOMPARE(place(6)->text(), QStringLiteral("休み"));
     QVERIFY(place(1)->isVisible());
 }
@@ -290,14 +285,14 @@ void TestBoardWindow::unstorableTextIsRefusedAndKept()
     start();
     pressAt(name(0));
     typeText(text1(), QStringLiteral("在宅") + QString::fromUcs4(U"\U0001F600"));
-    ModalCatcher box;
+    MessageBoxes box;
     QTest::keyClick(text1(), Qt::Key_Return);
-    QCOMPARE(box.seen, 1);
-    QVERIFY(box.text.contains(QStringLiteral("U+1F600")));
+    QCOMPARE(box.count(), 1);
+    QVERIFY(box.lastText().contains(QStringLiteral("U+1F600")));
     QVERIFY(text1()->isVisible());
     QCOMPARE(text1()->text(), QStringLiteral("在宅") + QString::fromUcs4(U"\U0001F600"));
     QCOMPARE(kz::boardState().personPlaces[0], QStringLiteral("在席"));
-    QCOMPARE(desk->personFile(), BoardDesk::personDat(kTwelve));
+    QCOMPARE(desk->personFile(), personDat(kTwelve));
 }
 
 void TestBoardWindow::failedSaveIsReported()
@@ -311,11 +306,11 @@ void TestBoardWindow::failedSaveIsReported()
     QVERIFY(QDir(desk->shared(QString())).removeRecursively());
     pressAt(name(3));
     typeText(text1(), QStringLiteral("帰宅"));
-    ModalCatcher box;
+    MessageBoxes box;
     QTest::keyClick(text1(), Qt::Key_Return);
     QVERIFY(fileWorkDone());
-    QCOMPARE(box.seen, 1);
-    QVERIFY2(box.text.contains(QStringLiteral("person.dat")), qPrintable(box.text));
+    QCOMPARE(box.count(), 1);
+    QVERIFY2(box.lastText().contains(QStringLiteral("person.dat")), qPrintable(box.lastText()));
     QVERIFY(!QFile::exists(desk->shared(QStringLiteral("person.dat"))));
     QDir(desk->dir.path()).mkdir(QStringLiteral("share"));
 }
@@ -344,22 +339,22 @@ void TestBoardWindow::personFileMissingShowsBoxOnce()
 {
     QFile::remove(desk->shared(QStringLiteral("person.dat")));
     kz::boardState().personCount = 0;
-    ModalCatcher box;
+    MessageBoxes box;
     board = Form1::show();
-    QCOMPARE(box.seen, 1);
-    QCOMPARE(box.title, QStringLiteral("データファイルが見つかりません"));
-    QCOMPARE(box.text, QStringLiteral("指定したサーバのパスにはデータがありません\n"
+    QCOMPARE(box.count(), 1);
+    QCOMPARE(box.lastTitle(), QStringLiteral("データファイルが見つかりません"));
+    QCOMPARE(box.lastText(), QStringLiteral("指定したサーバのパスにはデータがありません\n"
                                       "もう一度サーバのパスを指定して下さい"));
     QCOMPARE(kz::boardState().personFileMissing, qint16(1));
     QVERIFY(name(0)->isHidden());
     // The refresh keeps trying quietly, with no second box, and shows the board as soon as
     // person.dat is back.
     tick("Timer1");
-    QCOMPARE(box.seen, 1);
+    QCOMPARE(box.count(), 1);
     QVERIFY(name(0)->isHidden());
     desk->writePersons(kTwelve);
     tick("Timer1");
-    QCOMPARE(box.seen, 1);
+    QCOMPARE(box.count(), 1);
     QCOMPARE(kz::boardState().personFileMissing, qint16(0));
     QVERIFY(name(11)->isVisible());
     QCOMPARE(name(11)->text(), QStringLiteral("山本"));
@@ -390,9 +385,9 @@ void TestBoardWindow::personFileGrowsAndShrinks()
 
 void TestBoardWindow::unusableSettingsStillLayOut()
 {
-    desk->write(desk->local(QStringLiteral("parametr.dat")),
-                BoardDesk::lines({BoardDesk::integer(0), BoardDesk::integer(0), BoardDesk::integer(-5),
-                                  BoardDesk::integer(0), BoardDesk::integer(0), QStringLiteral("山田")}));
+    writeBytes(desk->local(QStringLiteral("parametr.dat")),
+                lines({integer(0), integer(0), integer(-5),
+                                  integer(0), integer(0), QStringLiteral("山田")}));
     start();
     QCOMPARE(kz::boardState().cellWidth, -5.0); // the stored value stays
     QCOMPARE(name(11)->geometry().topLeft(), QPoint(ui::pixelsX(1200), ui::pixelsY(600)));
@@ -465,16 +460,16 @@ void TestBoardWindow::longTextIsCutAtItsEndWithATooltip()
 
 void TestBoardWindow::malformedLocalFileIsReportedOnce()
 {
-    desk->write(desk->local(QStringLiteral("place.dat")),
-                BoardDesk::lines({BoardDesk::integer(4), QStringLiteral("会議")}));
-    ModalCatcher box;
+    writeBytes(desk->local(QStringLiteral("place.dat")),
+                lines({integer(4), QStringLiteral("会議")}));
+    MessageBoxes box;
     start();
-    QCOMPARE(box.seen, 1);
-    QCOMPARE(box.title, QStringLiteral("風見盤"));
-    QVERIFY2(box.text.contains(QStringLiteral("place.dat")), qPrintable(box.text));
+    QCOMPARE(box.count(), 1);
+    QCOMPARE(box.lastTitle(), QStringLiteral("風見盤"));
+    QVERIFY2(box.lastText().contains(QStringLiteral("place.dat")), qPrintable(box.lastText()));
     QVERIFY(board->isVisible());
     tick("Timer1");
-    QCOMPARE(box.seen, 1);
+    QCOMPARE(box.count(), 1);
 }
 
 // The names editor's restart: a new board with cells for the new list, where the old one stood.
@@ -501,7 +496,7 @@ void TestBoardWindow::twoDesksShareOneFolder()
     const QString share = QDir(desk->shared(QString())).absolutePath() + QLatin1Char('/');
     QTemporaryDir deskA, deskC;
     for (const QTemporaryDir *d : {&deskA, &deskC}) {
-        BoardDesk::write(d->filePath(QStringLiteral("pathfile.dat")), BoardDesk::lines({share}));
+        writeBytes(d->filePath(QStringLiteral("pathfile.dat")), lines({share}));
         QFile::copy(desk->local(QStringLiteral("parametr.dat")), d->filePath(QStringLiteral("parametr.dat")));
     }
     QProcess a;
@@ -529,10 +524,10 @@ void TestBoardWindow::twoDesksShareOneFolder()
     QList<Person> expected = kTwelve;
     expected[6].second = QStringLiteral("出社");
     expected[2].second = QStringLiteral("研修");
-    QCOMPARE(desk->personFile(), BoardDesk::personDat(expected));
+    QCOMPARE(desk->personFile(), personDat(expected));
     a.kill();
     a.waitForFinished();
 }
 
-QTEST_MAIN(TestBoardWindow)
-#include "test_board_window.moc"
+KZTEST_MAIN(TestBoardWindow)
+#include "tst_board_window.moc"

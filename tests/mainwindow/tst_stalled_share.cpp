@@ -1,11 +1,17 @@
 // The board over a shared folder that stops answering for a while (stallfs between the board and
 // the folder): the window goes on, what is typed meanwhile shows at once and is stored, in the
 // order typed, when the share answers again, and the refresh resumes by itself.
-#include "FileWork.h"
-#include "mainwindow/BoardDesk.h"
+#include "support/Boxes.h"
+#include "support/Desk.h"
+#include "support/FileWork.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "mainwindow/Form1.h"
 
 #include "board/FileQueue.h"
 
+#include <QtTest>
 #include <QLineEdit>
 #include <QProcess>
 
@@ -13,10 +19,7 @@
 #include <csignal>
 #endif
 
-static const bool kDpi96 = [] {
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    return true;
-}();
+using namespace kztest;
 
 namespace {
 
@@ -46,7 +49,7 @@ private slots:
     void typedDuringStallIsStoredInOrderAndRefreshResumes();
 
 private:
-    BoardDesk *desk = nullptr;
+    Desk *desk = nullptr;
     QProcess stallfs;
     QString backing; // the folder behind the share: what the file server holds
     Form1 *board = nullptr;
@@ -56,7 +59,7 @@ private:
     void stall(bool on);
     void start();
     void typeDestination(int i, const QString &text);
-    QByteArray serverPersons() const { return BoardDesk::read(backing + QStringLiteral("/person.dat")); }
+    QByteArray serverPersons() const { return readBytes(backing + QStringLiteral("/person.dat")); }
     QLabel *place(int i) { return element(board, QStringLiteral("Label2"), i); }
     // Lets the window's thread run for about n heartbeats of 100 ms: how long the share stays
     // silent, counted by the window's own timer, so it counts only while the window is not frozen.
@@ -70,7 +73,7 @@ void TestStalledShare::initTestCase()
 #else
     if (QStringLiteral(KAZAMIBAN_STALLFS).isEmpty()) QSKIP("stallfs was not built: libfuse3 (libfuse3-dev) is missing");
     if (!QFile::exists(QStringLiteral("/dev/fuse"))) QSKIP("FUSE is not available: /dev/fuse is missing");
-    desk = new BoardDesk;
+    desk = new Desk;
     QApplication::setQuitOnLastWindowClosed(false);
     backing = desk->local(QStringLiteral("server"));
     QVERIFY(QDir().mkpath(backing));
@@ -115,7 +118,7 @@ void TestStalledShare::stall(bool on)
 void TestStalledShare::start()
 {
     desk->writeLocalFiles({});
-    BoardDesk::write(backing + QStringLiteral("/person.dat"), BoardDesk::personDat(kThree));
+    writeBytes(backing + QStringLiteral("/person.dat"), personDat(kThree));
     board = Form1::show();
     QCOMPARE(place(1)->text(), QStringLiteral("会議"));
     // The real refresh timer, quick enough for the test's patience.
@@ -140,7 +143,7 @@ void TestStalledShare::beats(int n)
 void TestStalledShare::typedDuringStallIsStoredInOrderAndRefreshResumes()
 {
     start();
-    ModalCatcher box;
+    MessageBoxes box;
     stall(true);
     beats(10); // a refresh or two are now waiting on the share
     // Two quick saves of one person and one of another: each shows at once.
@@ -154,22 +157,22 @@ void TestStalledShare::typedDuringStallIsStoredInOrderAndRefreshResumes()
     beats(100); // ten seconds of silence; the window goes on and shows what was typed
     QCOMPARE(place(0)->text(), QStringLiteral("外出"));
     QCOMPARE(place(1)->text(), QStringLiteral("研修"));
-    QCOMPARE(serverPersons(), BoardDesk::personDat(kThree));
+    QCOMPARE(serverPersons(), personDat(kThree));
 
     stall(false);
     const QList<Person> stored = {{QStringLiteral("山田"), QStringLiteral("外出")},
                                   {QStringLiteral("佐藤"), QStringLiteral("研修")},
                                   {QStringLiteral("鈴木"), QString()}};
-    QTRY_COMPARE_WITH_TIMEOUT(serverPersons(), BoardDesk::personDat(stored), 30000);
-    QCOMPARE(box.seen, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(serverPersons(), personDat(stored), 30000);
+    QCOMPARE(box.count(), 0);
 
     // Another desk changes the file on the server: the refresh, which waited on the share, shows it.
     QList<Person> elsewhere = stored;
     elsewhere[2].second = QStringLiteral("帰宅");
-    BoardDesk::write(backing + QStringLiteral("/person.dat"), BoardDesk::personDat(elsewhere));
+    writeBytes(backing + QStringLiteral("/person.dat"), personDat(elsewhere));
     QTRY_COMPARE_WITH_TIMEOUT(place(2)->text(), QStringLiteral("帰宅"), 15000);
     QCOMPARE(place(0)->text(), QStringLiteral("外出"));
 }
 
-QTEST_MAIN(TestStalledShare)
-#include "test_stalled_share.moc"
+KZTEST_MAIN(TestStalledShare)
+#include "tst_stalled_share.moc"

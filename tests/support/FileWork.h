@@ -4,6 +4,8 @@
 
 #include "board/FileQueue.h"
 
+namespace kztest {
+
 // Waits until the file jobs given so far have ended (their results shown), and the few that
 // their results gave in turn (a refresh asked for while another was reading); false when they did
 // not end within `ms`. Jobs that other desks' changes keep starting are not waited for.
@@ -14,3 +16,5 @@ inline bool fileWorkDone(int ms = 10000)
         if (!queue.waitUntilEnded(queue.given(), ms)) return false;
     return true;
 }
+
+} // namespace kztest

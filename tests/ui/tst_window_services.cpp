@@ -7,17 +7,14 @@
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
 
+#include "support/TestMain.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
-
-static const bool kDpi96 = [] {
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    return true;
-}();
 
 class TestWindowServices : public QObject {
     Q_OBJECT
@@ -200,5 +197,5 @@ void TestWindowServices::japaneseFacesResolveToInstalledFonts()
     QCOMPARE(ui::font(ui::kGothic, 0).pointSizeF(), 9.75);
 }
 
-QTEST_MAIN(TestWindowServices)
-#include "test_window_services.moc"
+KZTEST_MAIN(TestWindowServices)
+#include "tst_window_services.moc"

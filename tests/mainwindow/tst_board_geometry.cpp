@@ -138,4 +138,4 @@ void TestBoardGeometry::inWindowCountsEdgesInside()
 }
 
 QTEST_APPLESS_MAIN(TestBoardGeometry)
-#include "test_board_geometry.moc"
+#include "tst_board_geometry.moc"
