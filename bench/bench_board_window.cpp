@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -59,7 +58,7 @@ int main(int argc, char **argv)
     desk.state.labelFontSize = 10;
     kz::saveSettings(desk.state, desk.paths);
     desk.age();
-    QDir::setCurrent(desk.paths.workDir); // the board's working directory, taken once
+    kz::setProcessDesk(desk.paths); // the desk the board works on
     QApplication app(argc, argv);
     ui::installFontSubstitutes();
     Form1::show();
