@@ -79,6 +79,10 @@ void TestBoardText::refusesWhatCannotBeStored()
     QCOMPARE(cp932::describe(0x1F600), QStringLiteral("U+1F600 「😀」"));
     QVERIFY(!cp932::canEncode(QStringLiteral("한")));
     QVERIFY(!cp932::encodeField(emoji, 30).ok());
+    // The one message every refusal shows names the first character that cannot be stored.
+    QVERIFY(cp932::unstorableReason(QStringLiteral("外出（１５時）")).isEmpty());
+    QCOMPARE(cp932::unstorableReason(emoji + QStringLiteral("한")), cp932::unstorableMessage(0x1F600));
+    QVERIFY(cp932::unstorableMessage(0x1F600).startsWith(cp932::describe(0x1F600)));
 
     LineWriter w;
     QVERIFY(w.text(QStringLiteral("ok")));
