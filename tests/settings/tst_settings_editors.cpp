@@ -365,7 +365,7 @@ private slots:
 
         Form1 *restarted = Form1::loaded();
         QVERIFY(restarted && restarted != board);
-        QCOMPARE(restarted->outerTwips().topLeft(), place);
+        QTRY_COMPARE(restarted->outerTwips().topLeft(), place); // placed once the window is shown
         QCOMPARE(kz::boardState().personCount, qint16(3));
         QCOMPARE(kz::boardState().personPlaces[0], QString()); // " " reads back empty
         QCOMPARE(restarted->findChildren<QLabel *>(QStringLiteral("Label1")).size(), 3);
