@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     kz::setProcessDesk(desk.paths); // the desk the board works on
     QApplication app(argc, argv);
     ui::installFontSubstitutes();
-    Form1::show();
+    Form1::open();
     QCoreApplication::processEvents();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

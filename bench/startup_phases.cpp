@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     mark("font substitutes");
     FirstPaint first;
     app.installEventFilter(&first);
-    Form1::show();
+    Form1::open();
     mark("Form1 loaded (start-up sequence done)");
     return QApplication::exec();
 }

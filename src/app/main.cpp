@@ -90,7 +90,7 @@ int main(int argc, char **argv)
             box->activateWindow();
             return;
         }
-        Form1 *board = Form1::showBoard();
+        Form1 *board = Form1::open();
         if (board->isMinimized()) board->showNormal();
     });
 
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
         icon.addFile(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     ui::installFontSubstitutes();
-    Form1::show();
+    Form1::open();
     const int code = QApplication::exec();
     // 終了 ends the board without closing its window: a save still under way ends first.
     ui::finishSaves(ui::kFinishSavesMs);

@@ -9,17 +9,14 @@
 #include "board/MemoFile.h"
 #include "mainwindow/BoardGeometry.h"
 #include "mainwindow/BoardRefresh.h"
-#include "memos/Form7.h"
+#include "mainwindow/BoardWindow.h"
+#include "mainwindow/OtherWindows.h"
 #include "memos/ReadingMessages.h"
-#include "palette/Form2.h"
-#include "settings/Form3.h"
-#include "settings/Form4.h"
-#include "settings/Form5.h"
-#include "settings/Form6.h"
-#include "settings/Form8.h"
 #include "ui/ColourButton.h"
+#include "ui/Controls.h"
 #include "ui/Cursor.h"
 #include "ui/DesktopNotice.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/HelpWindow.h"
 #include "ui/LongText.h"
@@ -149,11 +146,11 @@ struct Form1::Impl {
     void onResize();
 
     void nameClick(Qt::MouseButton button);
-    bool editKey(QKeyEvent *key);
     void enter();
     void destinationButton();
     void memoButton();
     void memoButtonRight();
+    void showWaitingMemo();
 
     // Whether the text can be stored in person.dat; tells the user when it cannot.
     bool storable(const QString &text);
@@ -163,19 +160,6 @@ struct Form1::Impl {
 };
 
 namespace {
-
-// Sends key presses of the edit box and the right press of the memo button to the board.
-class BoardKeys : public QObject {
-public:
-    BoardKeys(QObject *parent, std::function<bool(QEvent *)> handler)
-        : QObject(parent), m_handler(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override { return m_handler(event); }
-
-private:
-    std::function<bool(QEvent *)> m_handler;
-};
 
 QPushButton *boardButton(QWidget *parent, const QString &name, const QString &caption,
                          const QColor &back)
@@ -233,18 +217,22 @@ Form1::Impl::Impl(Form1 *form)
     text1->setFont(ui::font(ui::kMincho, 9.75, true));
     text1->setFrame(false);
     text1->hide();
-    text1->installEventFilter(new BoardKeys(text1, [this](QEvent *e) {
-        return e->type() == QEvent::KeyPress && editKey(static_cast<QKeyEvent *>(e));
-    }));
+    ui::onEnter(text1, [this] { enter(); });
+    ui::onEvent(text1, [this](QObject *, QEvent *e) {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape)
+            return false;
+        q->cancelEdit();
+        return true;
+    });
 
     QObject::connect(command1, &QPushButton::clicked, q, [this] { destinationButton(); });
     QObject::connect(command2, &QPushButton::clicked, q, [this] { memoButton(); });
-    command2->installEventFilter(new BoardKeys(command2, [this](QEvent *e) {
+    ui::onEvent(command2, [this](QObject *, QEvent *e) {
         if (e->type() == QEvent::MouseButtonPress
             && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton)
             memoButtonRight();
         return false;
-    }));
+    });
     command1->hide();
     command2->hide();
 
@@ -254,7 +242,7 @@ Form1::Impl::Impl(Form1 *form)
     QObject::connect(files, &BoardRefresh::changedOnDisk, q, [this] { refresh(false); });
     QObject::connect(files, &BoardRefresh::memosArrived, q,
                      [this](const kz::MemoRecord &first, int count) { memosArrived(first, count); });
-    QObject::connect(notice, &ui::DesktopNotice::clicked, q, [this] { q->showWaitingMemo(); });
+    QObject::connect(notice, &ui::DesktopNotice::clicked, q, [this] { showWaitingMemo(); });
     timer2->setObjectName(QStringLiteral("Timer2"));
     timer2->setInterval(1000);
     QObject::connect(timer2, &QTimer::timeout, q, [this] { alternateCaption(); });
@@ -297,20 +285,20 @@ void Form1::Impl::buildMenus()
     QMenu *m1 = top("m1", QStringLiteral("ファイル(&F)"));
     item(m1, "m11", QStringLiteral("データのパス指定(F)"), "Ctrl+F", [this] {
         q->setRefreshEnabled(false);
-        Form4::show();
+        openWindow(OtherWindow::DataFolderDialog);
     });
     // Ends the process at once: no window's Unload handler runs.
     item(m1, "m14", QStringLiteral("終了(X)"), "Ctrl+X", [] { QCoreApplication::exit(0); });
 
     QMenu *m2 = top("m2", QStringLiteral("編集(&E)"));
-    item(m2, "m21", QStringLiteral("名前編集(N)"), "Ctrl+N", [] { Form3::show(); });
-    item(m2, "m22", QStringLiteral("行先編集(P)"), "Ctrl+P", [] { Form5::show(); });
-    item(m2, "m24", QStringLiteral("伝言元編集(S)"), "Ctrl+S", [] { Form8::show(); });
+    item(m2, "m21", QStringLiteral("名前編集(N)"), "Ctrl+N", [] { openWindow(OtherWindow::NamesEditor); });
+    item(m2, "m22", QStringLiteral("行先編集(P)"), "Ctrl+P", [] { openWindow(OtherWindow::DestinationEditor); });
+    item(m2, "m24", QStringLiteral("伝言元編集(S)"), "Ctrl+S", [] { openWindow(OtherWindow::SourceEditor); });
     item(m2, "m25", QStringLiteral("過去のメモを復活(U)"), "Ctrl+U", [] { confirmRestoreAllMemos(); });
     item(m2, "m23", QStringLiteral("全てのメモを削除(D)"), "Ctrl+D", [] { confirmDeleteAllMemos(); });
 
     QMenu *m37 = top("m37", QStringLiteral("オプション(&O)"));
-    item(m37, "m3", QStringLiteral("オプション(&O)"), "Ctrl+O", [] { Form6::show(); });
+    item(m37, "m3", QStringLiteral("オプション(&O)"), "Ctrl+O", [] { openWindow(OtherWindow::OptionsDialog); });
 
     QMenu *m5 = top("m5", QStringLiteral("ヘルプ(&H)"));
     item(m5, "m51", QStringLiteral("ヘルプ(&H)"), "Ctrl+H", [this] { ui::showHelp(q); });
@@ -369,7 +357,7 @@ void Form1::Impl::startUp()
         ui::setCursorPos(command1->mapToGlobal(command1->rect().center()));
     });
     nextStartAt.reset();
-    q->QMainWindow::show();
+    q->show();
     command1->setFocus();
     kz::countUnread();
     files->watchFiles();
@@ -481,8 +469,8 @@ void Form1::Impl::showPersonFileMissing(QWidget *parent)
 // memo window.
 void Form1::Impl::onResize()
 {
-    Form2::unload();
-    Form7::unload();
+    unloadWindow(OtherWindow::DestinationPalette);
+    unloadWindow(OtherWindow::MemoWindow);
     kz::boardState().paletteOpen = 0;
 }
 
@@ -499,7 +487,7 @@ void Form1::Impl::nameClick(Qt::MouseButton button)
     if (!q->hasCell(k)) return; // a point past the cells names nobody
     s.selectedIndex = qint16(k);
     if (s.memoMode) {
-        Form7::show();
+        openWindow(OtherWindow::MemoWindow);
         return;
     }
     label2[k]->hide();
@@ -521,21 +509,6 @@ void Form1::Impl::nameClick(Qt::MouseButton button)
         text1->clear();
         text1->setFocus();
         s.blankEditOpen = 1;
-    }
-}
-
-bool Form1::Impl::editKey(QKeyEvent *key)
-{
-    switch (key->key()) {
-    case Qt::Key_Escape:
-        q->cancelEdit();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        enter();
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -581,9 +554,8 @@ void Form1::Impl::savePlace(int i)
         },
         [board](const kz::FileResult &saved) {
             if (saved) return;
-            ui::messageBox(QStringLiteral("行き先を保存できませんでした。他の机にはまだ伝わっていません。\r\n")
-                               + saved.message(),
-                           ui::Buttons::Ok, QString(), ui::Icon::Warning, board.data());
+            ui::showFailure(QStringLiteral("行き先を保存できませんでした。他の机にはまだ伝わっていません。"),
+                            saved.message(), board.data());
         });
 }
 
@@ -593,10 +565,10 @@ void Form1::Impl::destinationButton()
     q->cancelEdit();
     if (s.memoMode) return;
     if (s.paletteOpen) {
-        Form2::unload();
+        unloadWindow(OtherWindow::DestinationPalette);
         s.paletteOpen = 0;
     } else {
-        Form2::show();
+        openWindow(OtherWindow::DestinationPalette);
         s.paletteOpen = 1;
         q->activateWindow();
     }
@@ -624,8 +596,18 @@ void Form1::Impl::memoButtonRight()
     q->layoutBoard();
 }
 
+// A click on the desktop's notice of new memos: the board comes to the front and shows the next
+// unread memo, as the memo button does.
+void Form1::Impl::showWaitingMemo()
+{
+    Form1::open();
+    if (q->isMinimized()) q->showNormal();
+    const kz::BoardState &s = kz::boardState();
+    if (s.hasUnread && !s.paletteOpen) memoButton();
+}
+
 Form1::Form1()
-    : d(new Impl(this))
+    : d(std::make_unique<Impl>(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
@@ -634,7 +616,7 @@ Form1::Form1()
     d->startUp();
 }
 
-Form1::~Form1() { delete d; }
+Form1::~Form1() = default;
 
 void Form1::setRefreshEnabled(bool on)
 {
@@ -719,14 +701,6 @@ void Form1::paintNamesYellow()
 
 void Form1::printLine(const QString &text) { d->client->print(text); }
 
-void Form1::showWaitingMemo()
-{
-    showBoard();
-    if (isMinimized()) showNormal();
-    const kz::BoardState &s = kz::boardState();
-    if (s.hasUnread && !s.paletteOpen) d->memoButton();
-}
-
 // A dropped label's text becomes the destination of the cell under the cursor, saved at once;
 // the destination palette closes. A drop that names no shown person changes nothing.
 void Form1::dropOnDestination(QLabel *source)
@@ -741,7 +715,7 @@ void Form1::dropOnDestination(QLabel *source)
     s.personPlaces[std::size_t(k)] = text;
     d->savePlace(k);
     s.paletteOpen = 0;
-    Form2::unload();
+    unloadWindow(OtherWindow::DestinationPalette);
 }
 
 QRectF Form1::outerTwips() const { return ui::outerTwips(this); }
@@ -775,11 +749,9 @@ void Form1::restartAt(double leftTwips, double topTwips)
     QApplication::setQuitOnLastWindowClosed(false);
     unload();
     nextStartAt = QPointF(leftTwips, topTwips);
-    show();
+    open();
     QApplication::setQuitOnLastWindowClosed(quitOnClose);
 }
-
-Form1 *Form1::showBoard() { return show(); }
 
 void Form1::resizeEvent(QResizeEvent *event)
 {
@@ -798,12 +770,41 @@ void Form1::onUnload()
 {
     d->timer1->stop();
     d->timer2->stop();
-    Form2::unload();
-    Form7::unload();
+    unloadWindow(OtherWindow::DestinationPalette);
+    unloadWindow(OtherWindow::MemoWindow);
     ui::finishSaves(ui::kFinishSavesMs);
 }
+
+// What the other windows ask of the board window (mainwindow/BoardWindow.h).
 
 void switchRefresh(bool on)
 {
     if (Form1 *f = Form1::loaded()) f->setRefreshEnabled(on);
+}
+
+QWidget *boardWindow() { return Form1::loaded(); }
+
+QRectF boardOuterTwips()
+{
+    const Form1 *f = Form1::loaded();
+    return f ? f->outerTwips() : QRectF();
+}
+
+void showBoard() { Form1::open(); }
+
+void restartBoard()
+{
+    const QPointF at = boardOuterTwips().topLeft();
+    Form1::restartAt(at.x(), at.y());
+}
+
+void endMemoMode()
+{
+    kz::boardState().memoMode = 0;
+    if (Form1 *f = Form1::loaded()) f->paintNamesYellow();
+}
+
+void printOnBoard(const QString &line)
+{
+    if (Form1 *f = Form1::loaded()) f->printLine(line);
 }

@@ -1,15 +1,15 @@
 #pragma once
 // Form1 — the board window: the grid of names and destinations, its refresh every 3 seconds and
-// caption alternation every second, its menus, and the clicks and keys on the board.
+// caption alternation every second, its menus, and the clicks and keys on the board. The other
+// windows reach it through mainwindow/BoardWindow.h.
 
-#include "ui/Controls.h"
 #include "ui/Forms.h"
 
 #include <QMainWindow>
 
-class QLineEdit;
-class QPushButton;
-class QTimer;
+#include <memory>
+
+class QLabel;
 
 class Form1 : public ui::Form<Form1, QMainWindow> {
     Q_OBJECT
@@ -21,24 +21,33 @@ public:
     void setRefreshEnabled(bool on);
     bool refreshEnabled() const;
 
-    // Lays the board out from BoardState (sizes the window, places labels and buttons).
-    void layoutBoard();
-    // Closes the destination edit box without storing.
-    void cancelEdit();
     // Every name label of the board yellow again (memo mode ended).
     void paintNamesYellow();
     // Prints one line of text on the window at its text position (in its font and fore colour).
     void printLine(const QString &text);
-    // Brings the board to the front and shows the next unread memo, as the memo button does
-    // (a click on the desktop's notice of new memos).
-    void showWaitingMemo();
+
+    // The board window's outer rectangle in screen twips (Left, Top, Width, Height).
+    QRectF outerTwips() const;
+
+    // The names editor's restart: unload the board and load it again at the given outer left/top
+    // (twips), which rebuilds the cells for the new list.
+    static void restartAt(double leftTwips, double topTwips);
+
+protected:
+    void onUnload() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // The rest of the window (controls, handlers) is private to the board window.
+private:
+    // Lays the board out from BoardState (sizes the window, places labels and buttons).
+    void layoutBoard();
+    // Closes the destination edit box without storing.
+    void cancelEdit();
 
     // A dragged label (a destination preset or a message source) dropped on a destination label:
     // the cell under the cursor takes its text as the person's destination.
     void dropOnDestination(QLabel *source);
-
-    // The board window's outer rectangle in screen twips (Left, Top, Width, Height).
-    QRectF outerTwips() const;
 
     // Whether the mouse cursor lies within the window's outer rectangle (edges inside), and the
     // index of the cell under it. The index is not limited to the board: check it with hasCell
@@ -48,23 +57,6 @@ public:
     // Whether the index names a person shown on the board (0 to personCount - 1, with its cell).
     bool hasCell(int index) const;
 
-    // The names editor's restart: unload the board and load it again at the given outer left/top
-    // (twips), which rebuilds the cells for the new list.
-    static void restartAt(double leftTwips, double topTwips);
-
-    // Show Form1: bring it to the front, or load it anew when it was unloaded.
-    static Form1 *showBoard();
-
-protected:
-    void onUnload() override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-    // The rest of the window (controls, handlers) is private to the board window.
-private:
     struct Impl;
-    Impl *d = nullptr;
+    std::unique_ptr<Impl> d;
 };
-
-// Switches the refresh of the loaded board window on or off (nothing when it is not loaded).
-void switchRefresh(bool on);

@@ -3,11 +3,11 @@
 #include "board/BoardState.h"
 #include "board/Cp932.h"
 #include "board/MemoFile.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
-#include "memos/ReadingMessages.h"
 #include "ui/Controls.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
@@ -268,8 +268,9 @@ void Form7::buildControls()
     for (int code = 1; code <= 3; ++code) {
         connect(Option[code], &QRadioButton::clicked, this, [this, code] { applyKindPresets(code); });
     }
-    Text1->onEnter([this] { Text2->setFocus(); });
-    Text2->onEnter([this] {
+    // Enter never breaks a line in the memo's boxes: it moves on.
+    ui::onEnter(Text1, [this] { Text2->setFocus(); });
+    ui::onEnter(Text2, [this] {
         // With the send button hidden (a memo being read) the cancel button takes the focus.
         (Command2->isVisible() ? Command2 : Command1)->setFocus();
     });
@@ -296,8 +297,8 @@ void Form7::setUpCompose()
     s.sourcePaletteOpen = 0;
     // Right under the board, going with it when it is moved, and kept on the screen (under a
     // board near the screen's foot its buttons would be out of reach).
-    if (Form1 *board = Form1::loaded()) ui::follow(this, board, [board] {
-        const QRectF outer = board->outerTwips();
+    if (QWidget *board = boardWindow()) ui::follow(this, board, [] {
+        const QRectF outer = boardOuterTwips();
         return QPointF(outer.left(), outer.top() + outer.height());
     });
     const bool named = s.selectedIndex >= 0 && s.selectedIndex < kz::kListCapacity;
@@ -396,7 +397,7 @@ void Form7::Command2_Click()
     const kz::MemoRecord memo = composedMemo();
     const kz::cp932::EncodeResult bytes = memo.toBytes();
     if (!bytes.ok()) {
-        showMemoFailure(QStringLiteral("伝言メモを送れません。"), kz::cp932::unstorableMessage(*bytes.unencodable));
+        ui::showFailure(QStringLiteral("伝言メモを送れません。"), kz::cp932::unstorableMessage(*bytes.unencodable));
         return;
     }
     ui::saveFromWindow(
@@ -406,12 +407,11 @@ void Form7::Command2_Click()
         },
         [this](const kz::FileResult &stored) {
             if (!stored) {
-                showMemoFailure(QStringLiteral("伝言メモを送れません。"), stored.message());
+                ui::showFailure(QStringLiteral("伝言メモを送れません。"), stored.message());
                 return;
             }
             close();
-            kz::boardState().memoMode = 0;
-            if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+            endMemoMode();
         });
 }
 
@@ -421,8 +421,7 @@ void Form7::Command1_Click()
     kz::BoardState &s = kz::boardState();
     close();
     s.lastShownRecord = s.currentRecord;
-    s.memoMode = 0;
-    if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+    endMemoMode();
 }
 
 // ﾘｽﾄ: opens the message-source palette beside the window, or closes it.
@@ -433,7 +432,7 @@ void Form7::Command3_Click()
         Form9::unload();
         s.sourcePaletteOpen = 0;
     } else {
-        Form9::show();
+        Form9::open();
         s.sourcePaletteOpen = 1;
     }
 }
@@ -448,7 +447,7 @@ void Form7::Command4_Click()
             return kz::deleteMemo(at, desk, n);
         },
         [](const kz::FileResult &result) {
-            if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+            if (!result) ui::showFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
         });
     close();
     s.memoMode = 0;

@@ -2,7 +2,7 @@
 
 #include "board/BoardState.h"
 #include "board/LayoutSettings.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "memos/Form7.h"
 #include "ui/Controls.h"
 #include "ui/LongText.h"

@@ -2,7 +2,6 @@
 
 #include "board/Cp932.h"
 
-#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -100,16 +99,6 @@ void MemoTextBox::enforceMaxBytes()
     }
     setTextCursor(cursor);
     m_trimming = false;
-}
-
-void MemoTextBox::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        if (m_onEnter) m_onEnter();
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
 }
 
 // A box without a border shows whole lines only: a sliver of the next line under the first one

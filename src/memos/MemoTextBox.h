@@ -1,11 +1,9 @@
 #pragma once
-// MemoTextBox — the memo window's borderless multi-line text boxes (caller and message): Enter
-// never breaks a line but moves on, a limit of the bytes its memo field holds, and line breaks
-// held as CR LF, the way the memo file stores them.
+// MemoTextBox — the memo window's borderless multi-line text boxes (caller and message): a limit
+// of the bytes its memo field holds, and line breaks held as CR LF, the way the memo file stores
+// them.
 
 #include <QTextEdit>
-
-#include <functional>
 
 class MemoTextBox : public QTextEdit {
     Q_OBJECT
@@ -22,11 +20,7 @@ public:
     void setMaxBytes(int bytes);
     int maxBytes() const { return m_maxBytes; }
 
-    // Called instead of inserting a line break when Enter is pressed.
-    void onEnter(std::function<void()> handler) { m_onEnter = std::move(handler); }
-
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -36,5 +30,4 @@ private:
 
     int m_maxBytes = 0;
     bool m_trimming = false;
-    std::function<void()> m_onEnter;
 };

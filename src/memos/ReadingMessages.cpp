@@ -4,7 +4,7 @@
 #include "board/DataFiles.h"
 #include "board/FileQueue.h"
 #include "board/MemoFile.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "memos/Form7.h"
 #include "ui/MessageBox.h"
 
@@ -18,12 +18,12 @@ void showNextUnread()
     // A failed search shows nothing and keeps the reading where it was.
     if (found.outcome == kz::FindResult::Outcome::Failed) return;
     if (found.outcome == kz::FindResult::Outcome::Found) {
-        Form7::show()->showMemo(found.record);
+        Form7::open()->showMemo(found.record);
         return;
     }
     // Past the last unread memo: the bell character on the board, and the next press starts
     // again from the first record.
-    if (Form1 *board = Form1::loaded()) board->printLine(QString(QChar(7)));
+    printOnBoard(QString(QChar(7)));
     QApplication::beep();
     s.lastShownRecord = 0;
 }
@@ -56,11 +56,6 @@ void confirmDeleteAllMemos()
             return result;
         },
         [](const kz::FileResult &result) {
-            if (!result) showMemoFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
+            if (!result) ui::showFailure(QStringLiteral("伝言メモを削除できませんでした。"), result.message());
         });
-}
-
-void showMemoFailure(const QString &what, const QString &why)
-{
-    ui::messageBox(what + QStringLiteral("\r\n") + why, ui::Buttons::Ok, QString(), ui::Icon::Warning);
 }

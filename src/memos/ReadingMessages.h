@@ -2,8 +2,6 @@
 // Reading the user's memos: the next unread one in the memo window, and the edit menu's restore
 // and delete-all commands.
 
-#include <QString>
-
 // Shows the next unread memo after lastShownRecord in view mode, or, past the last one, prints
 // the character with code 7 on the board, beeps and starts over.
 void showNextUnread();
@@ -11,6 +9,3 @@ void showNextUnread();
 void confirmRestoreAllMemos();
 // m23: after confirmation, the user's memo file deleted.
 void confirmDeleteAllMemos();
-
-// A memo file that could not be changed: a box with what failed and why.
-void showMemoFailure(const QString &what, const QString &why);

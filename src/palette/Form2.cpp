@@ -2,7 +2,7 @@
 
 #include "board/BoardState.h"
 #include "board/LayoutSettings.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "palette/PaletteGeometry.h"
 #include "ui/Fonts.h"
 #include "ui/LongText.h"
@@ -18,7 +18,7 @@
 Form2::Form2()
 {
     kz::BoardState &s = kz::boardState();
-    Form1 *board = Form1::loaded();
+    QWidget *board = boardWindow();
     // A floating window without a title bar, kept above the board by the window system. It is
     // no child of the board, so the board's controls are found without the palette's.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -53,8 +53,8 @@ Form2::Form2()
     resize(ui::pixelsX(size.width()), ui::pixelsY(size.height()));
     border->setGeometry(rect());
     // Right under the board, and it goes with the board when the board is moved.
-    if (board) ui::follow(this, board, [board] {
-        const QRectF outer = board->outerTwips();
+    if (board) ui::follow(this, board, [] {
+        const QRectF outer = boardOuterTwips();
         return QPointF(outer.left(), outer.top() + outer.height());
     });
     const QFont font = ui::font(ui::kMincho, kz::usableFontSize(s), true);
@@ -76,7 +76,7 @@ void Form2::pressPreset(int index)
 {
     kz::boardState().selectedIndex = qint16(index);
     ui::beginDrag((*m_labels)[index]);
-    if (Form1 *board = Form1::loaded()) board->activateWindow();
+    if (QWidget *board = boardWindow()) board->activateWindow();
 }
 
 // Closing the palette, whatever closes it, restarts the board's refresh; the board no longer

@@ -1,50 +1,19 @@
 #include "settings/DialogSupport.h"
 
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "ui/Controls.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
 #include "ui/Placement.h"
 #include "ui/Twips.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace settings {
-
-namespace {
-
-class EnterFilter : public QObject {
-public:
-    EnterFilter(QLineEdit *box, std::function<void()> handler)
-        : QObject(box), m_handler(std::move(handler))
-    {
-        box->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        if (event->type() == QEvent::ShortcutOverride) {
-            event->accept(); // Enter belongs to the box, never to a shortcut of the window
-            return true;
-        }
-        m_handler();
-        return true;
-    }
-
-private:
-    std::function<void()> m_handler;
-};
-
-} // namespace
 
 void setUpDialog(QWidget *window, bool sizable)
 {
@@ -68,8 +37,7 @@ namespace {
 
 void placeAtBoard(QWidget *window, QSizeF outer, bool sizable)
 {
-    QPointF corner(0, 0);
-    if (const Form1 *board = Form1::loaded()) corner = board->outerTwips().topLeft();
+    const QPointF corner = boardOuterTwips().topLeft();
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     ui::resizeOuterTwips(window, outer.width(), outer.height());
@@ -77,36 +45,20 @@ void placeAtBoard(QWidget *window, QSizeF outer, bool sizable)
     if (!sizable) window->setFixedSize(window->size());
 }
 
-// The window's frame is known only once it shows: the outer size is given again then.
-class FirstShow : public QObject {
-public:
-    FirstShow(QWidget *window, QSizeF outer, bool sizable)
-        : QObject(window), m_outer(outer), m_sizable(sizable)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            placeAtBoard(static_cast<QWidget *>(watched), m_outer, m_sizable);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QSizeF m_outer;
-    bool m_sizable;
-};
-
 } // namespace
 
 void openAtBoard(QWidget *window, double widthTwips, double heightTwips, bool sizable)
 {
-    placeAtBoard(window, {widthTwips, heightTwips}, sizable);
-    new FirstShow(window, {widthTwips, heightTwips}, sizable);
+    const QSizeF outer(widthTwips, heightTwips);
+    placeAtBoard(window, outer, sizable);
+    // The window's frame is known only once it shows: the outer size is given again then.
+    ui::onEvent(window, [window, outer, sizable, shown = false](QObject *, QEvent *event) mutable {
+        if (event->type() == QEvent::Show && !shown) {
+            shown = true;
+            placeAtBoard(window, outer, sizable);
+        }
+        return false;
+    });
 }
 
 QLabel *titleLabel(QWidget *parent, const QString &objectName, const QString &caption, double points)
@@ -140,8 +92,6 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &c
     b->setAutoDefault(true); // Enter on a focused button presses it
     return b;
 }
-
-void onEnter(QLineEdit *box, std::function<void()> handler) { new EnterFilter(box, std::move(handler)); }
 
 void tellUser(QWidget *window, const QString &text)
 {

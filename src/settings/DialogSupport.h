@@ -1,11 +1,9 @@
 #pragma once
 // The look and the keyboard the settings dialogs and list editors share: the navy window with
-// the board's caption opened at the board window's corner, the light yellow title label, text
-// boxes whose Enter is taken by the dialog, and buttons that Enter presses.
+// the board's caption opened at the board window's corner, the light yellow title label, and
+// buttons that Enter presses.
 
 #include <QString>
-
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -29,10 +27,6 @@ QLabel *titleLabel(QWidget *parent, const QString &objectName, const QString &ca
 QLabel *label(QWidget *parent, const QString &objectName, const QString &caption);
 QLineEdit *textBox(QWidget *parent, const QString &objectName);
 QPushButton *button(QWidget *parent, const QString &objectName, const QString &caption);
-
-// Enter (or the keypad's Enter) in the box is consumed and calls the handler; every other key
-// edits the box as usual.
-void onEnter(QLineEdit *box, std::function<void()> handler);
 
 // Shows the message box of a refused entry or a failed save, over the window.
 void tellUser(QWidget *window, const QString &text);

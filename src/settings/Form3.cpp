@@ -21,5 +21,5 @@ Form3::Form3()
     kind.restartsBoard = true;
     kind.backShowsBoard = false;
     kind.refusal = settings::nameRefusal;
-    open(kind);
+    setUp(kind);
 }

@@ -1,9 +1,10 @@
 #include "settings/Form4.h"
 
 #include "board/DataFiles.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/Saving.h"
 #include "ui/Twips.h"
@@ -25,7 +26,7 @@ Form4::Form4()
     Command1 = settings::button(this, QStringLiteral("Command1"), QStringLiteral("戻る"));
     ui::placeTwips(Command1, 4440, 960, 735, 375);
 
-    settings::onEnter(Text1, [this] { Text1_Enter(); });
+    ui::onEnter(Text1, [this] { Text1_Enter(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
     settings::openAtBoard(this, 5385, 1455, false);
@@ -73,6 +74,6 @@ void Form4::Text1_Enter()
 
 void Form4::Command1_Click()
 {
-    Form1::showBoard();
+    showBoard();
     close();
 }

@@ -17,5 +17,5 @@ Form5::Form5()
         return kz::savePlaces(s, desk);
     };
     kind.refusal = kz::cp932::unstorableReason;
-    open(kind);
+    setUp(kind);
 }

@@ -3,10 +3,11 @@
 #include "board/DataFiles.h"
 #include "board/LayoutSettings.h"
 #include "board/LineFormat.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
 #include "ui/Controls.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
 #include "ui/Saving.h"
@@ -47,7 +48,7 @@ Form6::Form6()
         box->setFont(ui::font(ui::kMincho, i < 5 ? 9.75 : 9));
         box->setAlignment(i < 5 ? Qt::AlignRight : Qt::AlignCenter);
         ui::placeTwips(box, 3360, kLineTop[i], 800, i < 5 ? 285 : 270);
-        settings::onEnter(box, [this, i] { Text_Enter(i); });
+        ui::onEnter(box, [this, i] { Text_Enter(i); });
         Text[i] = box;
     }
     Command2 = settings::button(this, QStringLiteral("Command2"), QStringLiteral("書込み"));
@@ -125,7 +126,7 @@ void Form6::Command2_Click()
                 settings::tellUser(this, saved.message());
                 return;
             }
-            Form1::showBoard();
+            showBoard();
             close();
         });
 }
@@ -136,7 +137,7 @@ void Form6::Command2_Click()
 bool Form6::confirmNameOffBoard()
 {
     const kz::BoardState &s = kz::boardState();
-    if (s.personFileMissing || !Form1::loaded()) return true;
+    if (s.personFileMissing || !boardWindow()) return true;
     const int count = std::clamp<int>(s.personCount, 0, kz::kListCapacity);
     for (int i = 0; i < count; ++i)
         if (s.personNames[std::size_t(i)] == s.userName) return true;
@@ -154,6 +155,6 @@ bool Form6::confirmNameOffBoard()
 
 void Form6::Command1_Click()
 {
-    Form1::showBoard();
+    showBoard();
     close();
 }

@@ -24,5 +24,5 @@ Form8::Form8()
         return kz::saveSources(s, desk);
     };
     kind.refusal = kz::cp932::unstorableReason;
-    open(kind);
+    setUp(kind);
 }

@@ -1,9 +1,10 @@
 #include "settings/ListEditor.h"
 
 #include "board/LineFormat.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/BoardWindow.h"
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/Saving.h"
 #include "ui/Twips.h"
@@ -28,7 +29,7 @@ ListEditor::ListEditor(QWidget *parent)
 {
 }
 
-void ListEditor::open(const ListEditorKind &kind)
+void ListEditor::setUp(const ListEditorKind &kind)
 {
     m_kind = kind;
     setUpDialog(this, kind.sizable);
@@ -54,8 +55,8 @@ void ListEditor::open(const ListEditorKind &kind)
         ui::placeTwips(box, kind.at.box.x(), kind.at.box.y(), kind.at.box.width(), kind.at.box.height());
         box->hide();
     }
-    onEnter(Text1, [this] { Text1_Enter(); });
-    onEnter(Text2, [this] { Text2_Enter(); });
+    ui::onEnter(Text1, [this] { Text1_Enter(); });
+    ui::onEnter(Text2, [this] { Text2_Enter(); });
 
     const auto place = [](QPushButton *b, QPointF at, double width) {
         ui::placeTwips(b, at.x(), at.y(), width, kButtonHeight);
@@ -250,22 +251,17 @@ void ListEditor::written()
 {
     // The board window is shown (or restarted) before the editor goes, so the office never
     // finds itself without a window.
-    if (m_kind.restartsBoard) {
-        QPointF at(0, 0);
-        if (const Form1 *board = Form1::loaded()) at = board->outerTwips().topLeft();
-        Form1::restartAt(at.x(), at.y());
-    } else {
-        Form1::showBoard();
-    }
+    if (m_kind.restartsBoard)
+        restartBoard();
+    else
+        showBoard();
     close();
 }
 
 // 戻る: everything changed here is dropped.
 void ListEditor::Command1_Click()
 {
-    if (m_kind.backShowsBoard) {
-        Form1::showBoard();
-    }
+    if (m_kind.backShowsBoard) showBoard();
     close();
 }
 

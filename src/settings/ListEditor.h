@@ -74,7 +74,7 @@ public:
 
 protected:
     // The Load of an editor: builds the window for its kind and fills the list box.
-    void open(const ListEditorKind &kind);
+    void setUp(const ListEditorKind &kind);
 
 private:
     void Command2_Click(); // 変更

@@ -1,5 +1,6 @@
 #include "ui/Controls.h"
 
+#include "ui/Events.h"
 #include "ui/LongText.h"
 
 #include <QEvent>
@@ -32,30 +33,6 @@ void setSingleBorder(QLabel *label, bool border)
     label->setFrameStyle(border ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     label->setLineWidth(1);
 }
-
-namespace {
-
-// Hands a mouse press on an element to the array's handler with the element's index.
-class PressFilter : public QObject {
-public:
-    PressFilter(QObject *parent, std::function<void(int, Qt::MouseButton)> *handler)
-        : QObject(parent), m_handler(handler) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && *m_handler) {
-            const auto *me = static_cast<QMouseEvent *>(event);
-            (*m_handler)(watched->property("index").toInt(), me->button());
-        }
-        return false;
-    }
-
-private:
-    std::function<void(int, Qt::MouseButton)> *m_handler;
-};
-
-} // namespace
 
 LabelArray::LabelArray(QWidget *parent, const QString &objectName)
     : m_parent(parent)
@@ -120,11 +97,16 @@ void LabelArray::onMousePress(std::function<void(int, Qt::MouseButton)> handler)
     m_onPress = std::move(handler);
 }
 
+// A mouse press on the element goes to the array's handler (whichever is set then) with the
+// element's index.
 void LabelArray::hook(QLabel *label, int index)
 {
     label->setProperty("index", index);
-    if (!m_filter) m_filter = new PressFilter(m_items.front(), &m_onPress);
-    label->installEventFilter(m_filter);
+    onEvent(label, [handler = &m_onPress, index](QObject *, QEvent *event) {
+        if (event->type() == QEvent::MouseButtonPress && *handler)
+            (*handler)(index, static_cast<QMouseEvent *>(event)->button());
+        return false;
+    });
 }
 
 } // namespace ui

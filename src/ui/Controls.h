@@ -41,7 +41,6 @@ private:
     QWidget *m_parent;
     std::vector<QLabel *> m_items;
     std::function<void(int, Qt::MouseButton)> m_onPress;
-    QObject *m_filter = nullptr; // delivers presses of every element to m_onPress
     void hook(QLabel *label, int index);
 };
 

@@ -15,15 +15,15 @@ public:
     // The loaded window, or nullptr.
     static F *loaded() { return static_cast<F *>(s_instance); }
 
-    // Show: load the window if it is not loaded (its constructor runs), show it modeless, bring
+    // Open: load the window if it is not loaded (its constructor runs), show it modeless, bring
     // it to the front and activate it.
-    static F *show()
+    static F *open()
     {
         if (!s_instance) {
             s_instance = new F();
         }
         F *f = static_cast<F *>(s_instance);
-        f->Base::show();
+        f->show();
         f->raise();
         f->activateWindow();
         return f;

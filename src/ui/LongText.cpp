@@ -1,5 +1,7 @@
 #include "ui/LongText.h"
 
+#include "ui/Events.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -17,34 +19,26 @@ QRect textRect(const QLabel *label)
 
 // Paints a label whose text does not fit: its frame as QFrame would, and the text cut at its end,
 // aligned to the left edge so that its beginning shows; keeps the tooltip on the whole text.
-class CutFilter : public QObject {
-public:
-    using QObject::QObject;
+bool paintCut(QLabel *label)
+{
+    const bool cut = textCut(label);
+    const QString tip = cut ? label->text() : QString();
+    if (label->toolTip() != tip) label->setToolTip(tip);
+    if (!cut) return false;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint) return false;
-        auto *label = static_cast<QLabel *>(watched);
-        const bool cut = textCut(label);
-        const QString tip = cut ? label->text() : QString();
-        if (label->toolTip() != tip) label->setToolTip(tip);
-        if (!cut) return false;
-
-        QPainter p(label);
-        if (label->frameStyle() != QFrame::NoFrame) {
-            p.setPen(label->palette().color(label->foregroundRole()));
-            p.drawRect(label->rect().adjusted(0, 0, -1, -1));
-        }
-        const QRect r = textRect(label);
-        const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideRight, r.width());
-        p.setFont(label->font());
+    QPainter p(label);
+    if (label->frameStyle() != QFrame::NoFrame) {
         p.setPen(label->palette().color(label->foregroundRole()));
-        const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
-        p.drawText(r, Qt::AlignLeft | (vertical ? vertical : Qt::AlignVCenter), shown);
-        return true;
+        p.drawRect(label->rect().adjusted(0, 0, -1, -1));
     }
-};
+    const QRect r = textRect(label);
+    const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideRight, r.width());
+    p.setFont(label->font());
+    p.setPen(label->palette().color(label->foregroundRole()));
+    const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+    p.drawText(r, Qt::AlignLeft | (vertical ? vertical : Qt::AlignVCenter), shown);
+    return true;
+}
 
 } // namespace
 
@@ -53,9 +47,10 @@ const char *const kCutFilter = "ui::CutFilter";
 void showLongTextCut(QLabel *label)
 {
     if (showsLongTextCut(label)) return;
-    auto *filter = new CutFilter(label);
+    QObject *filter = onEvent(label, [label](QObject *, QEvent *event) {
+        return event->type() == QEvent::Paint && paintCut(label);
+    });
     filter->setObjectName(QLatin1String(kCutFilter));
-    label->installEventFilter(filter);
 }
 
 bool showsLongTextCut(const QLabel *label)

@@ -37,4 +37,9 @@ int messageBox(const QString &text, Buttons buttons, const QString &title, Icon 
     return box.exec() == QMessageBox::Ok ? kOk : kCancel;
 }
 
+void showFailure(const QString &what, const QString &why, QWidget *parent)
+{
+    messageBox(what + QStringLiteral("\r\n") + why, Buttons::Ok, QString(), Icon::Warning, parent);
+}
+
 } // namespace ui

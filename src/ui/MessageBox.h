@@ -17,6 +17,9 @@ enum class Icon { None, Information, Warning, Critical };
 int messageBox(const QString &text, Buttons buttons = Buttons::Ok, const QString &title = QString(),
                Icon icon = Icon::None, QWidget *parent = nullptr);
 
+// A warning box over the window (or on its own): what failed, and on the next line why.
+void showFailure(const QString &what, const QString &why, QWidget *parent = nullptr);
+
 // The application title, "風見盤".
 QString applicationTitle();
 

@@ -93,7 +93,7 @@ void TestBoardWindow::cleanup()
 Form1 *TestBoardWindow::start(const QList<Person> &persons)
 {
     desk->writePersons(persons);
-    board = Form1::show();
+    board = Form1::open();
     if (!QTest::qWaitForWindowActive(board)) qWarning("the board window did not become active");
     return board;
 }
@@ -340,7 +340,7 @@ void TestBoardWindow::personFileMissingShowsBoxOnce()
     QFile::remove(desk->shared(QStringLiteral("person.dat")));
     kz::boardState().personCount = 0;
     MessageBoxes box;
-    board = Form1::show();
+    board = Form1::open();
     QCOMPARE(box.count(), 1);
     QCOMPARE(box.lastTitle(), QStringLiteral("データファイルが見つかりません"));
     QCOMPARE(box.lastText(), QStringLiteral("指定したサーバのパスにはデータがありません\n"

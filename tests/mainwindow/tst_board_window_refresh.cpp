@@ -82,7 +82,7 @@ void TestBoardRefresh::cleanup()
 void TestBoardRefresh::start()
 {
     desk->writePersons(kFour);
-    board = Form1::show();
+    board = Form1::open();
     // Only the file watch refreshes within a test's patience.
     timer1()->setInterval(3600 * 1000);
 }

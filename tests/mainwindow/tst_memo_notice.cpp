@@ -99,7 +99,7 @@ private slots:
         desk.writePersons({{QStringLiteral("山田"), QStringLiteral("在席")},
                            {QStringLiteral("佐藤"), QString()}});
         QVERIFY(service.start());
-        Form1::show();
+        Form1::open();
         tick(); // the first refresh learns how many memos wait
     }
     void cleanupTestCase() { closeBoard(); }

@@ -119,7 +119,7 @@ void TestStalledShare::start()
 {
     desk->writeLocalFiles({});
     writeBytes(backing + QStringLiteral("/person.dat"), personDat(kThree));
-    board = Form1::show();
+    board = Form1::open();
     QCOMPARE(place(1)->text(), QStringLiteral("会議"));
     // The real refresh timer, quick enough for the test's patience.
     board->findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(300);

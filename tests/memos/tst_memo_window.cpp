@@ -50,7 +50,7 @@ Form7 *openCompose(int selectedIndex)
 {
     kz::boardState().selectedIndex = qint16(selectedIndex);
     kz::boardState().memoMode = 1;
-    Form7 *f = Form7::show();
+    Form7 *f = Form7::open();
     if (!QTest::qWaitForWindowExposed(f)) qFatal("memo window not shown");
     return f;
 }

@@ -57,7 +57,7 @@ class TestMemosOnBoard : public QObject {
             || !kz::savePlaces(files, paths) || !kz::saveSources(files, paths)
             || !kz::savePersons(files, paths, kz::PersonsChange::whole()))
             qFatal("desk files not written");
-        Form1 *board = Form1::show();
+        Form1 *board = Form1::open();
         if (!QTest::qWaitForWindowExposed(board)) qFatal("board not shown");
         return board;
     }
@@ -157,7 +157,7 @@ private slots:
     {
         Form1 *board = loadBoard();
         kz::boardState().selectedIndex = 0;
-        Form7 *memo = Form7::show();
+        Form7 *memo = Form7::open();
         QVERIFY(QTest::qWaitForWindowExposed(memo));
         QTest::mouseClick(control(memo, "Command3"), Qt::LeftButton);
         QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
@@ -180,7 +180,7 @@ private slots:
     {
         Form1 *board = loadBoard();
         kz::boardState().selectedIndex = 0;
-        Form7 *memo = Form7::show();
+        Form7 *memo = Form7::open();
         QVERIFY(QTest::qWaitForWindowExposed(memo));
         QTest::mouseClick(control(memo, "Command3"), Qt::LeftButton);
         QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());

@@ -156,7 +156,7 @@ private slots:
         writeRecords(own(), {1}, 0, 1, 0);
         kz::BoardState &s = kz::boardState();
         s.selectedIndex = 0;
-        Form7 *f = Form7::show();
+        Form7 *f = Form7::open();
         QTest::mouseClick(control(f, "Option2"), Qt::LeftButton);
         QTest::mouseClick(control(f, "Option7"), Qt::LeftButton);
         QCOMPARE(checkedOptions(f), QStringLiteral("2,5,7"));

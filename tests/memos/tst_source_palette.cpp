@@ -36,7 +36,7 @@ QList<QLabel *> sourceLabels()
 Form7 *openMemo()
 {
     kz::boardState().selectedIndex = 0;
-    Form7 *f = Form7::show();
+    Form7 *f = Form7::open();
     if (!QTest::qWaitForWindowExposed(f)) qFatal("memo window not shown");
     return f;
 }

@@ -81,7 +81,7 @@ void TestPaletteWindow::init()
     desk = std::make_unique<Desk>();
     desk->writeLocalFiles(kPlaces);
     desk->writePersons(kPersons);
-    board = Form1::show();
+    board = Form1::open();
     QVERIFY(QTest::qWaitForWindowActive(board));
     QTest::mouseClick(command1(), Qt::LeftButton);
     QVERIFY(Form2::loaded());

@@ -148,7 +148,7 @@ void TestFolderFaults::readOnlyFolder()
     QVERIFY(share.remount(QStringLiteral("ro")));
 
     MessageBoxes box;
-    Form1 *board = Form1::show();
+    Form1 *board = Form1::open();
     QCOMPARE(kz::boardState().personCount, qint16(3));
     tick();
     QCOMPARE(kz::boardState().hasUnread, qint16(1));
@@ -203,7 +203,7 @@ void TestFolderFaults::fullFolder()
     const QByteArray persons = readBytes(personFile());
 
     MessageBoxes box;
-    Form1 *board = Form1::show();
+    Form1 *board = Form1::open();
     QCOMPARE(kz::boardState().personCount, qint16(names.size()));
     // Full but for one page: room for the lock file a save takes first, and no more.
     writeBytes(office->shared(QStringLiteral("spare")), "x");
@@ -252,7 +252,7 @@ void TestFolderFaults::folderGoneAndBack()
 {
     writeFolder();
     MessageBoxes box;
-    Form1 *board = Form1::show();
+    Form1 *board = Form1::open();
     const QString away = office->dir.filePath(QStringLiteral("share.away"));
     QVERIFY(QDir().rename(office->share, away));
 
@@ -296,7 +296,7 @@ void TestFolderFaults::atomicReplaceRefused()
 {
     writeFolder();
     MessageBoxes box;
-    Form1 *board = Form1::show();
+    Form1 *board = Form1::open();
     kz::setAtomicReplaceRefusedForTesting(true);
     typeDestination(board, 2, QStringLiteral("出張（名古屋）"));
     typeDestination(board, 0, QStringLiteral("帰"));
@@ -393,10 +393,10 @@ void TestFolderFaults::linksOutOfTheFolder()
         writeBytes(persons, personBytes);
         writeBytes(memos, memoBytes);
         QVERIFY(QFile::link(persons, personFile()));
-        board = Form1::show();
+        board = Form1::open();
     } else {
         writeBytes(personFile(), personBytes);
-        board = Form1::show();
+        board = Form1::open();
         QVERIFY(QFile::remove(personFile()));
         QVERIFY(QFile::link(persons, personFile()));
     }
@@ -421,7 +421,7 @@ void TestFolderFaults::linksOutOfTheFolder()
     // The memo window's Send to the person whose memo file is the link.
     kz::boardState().selectedIndex = 0;
     kz::boardState().memoMode = 1;
-    Form7 *memo = Form7::show();
+    Form7 *memo = Form7::open();
     QVERIFY(QTest::qWaitForWindowExposed(memo));
     const int before = box.count();
     QTest::mouseClick(memo->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);

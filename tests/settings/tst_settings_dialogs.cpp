@@ -63,7 +63,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QByteArray, bytes);
         kz::boardState().personFileMissing = 1;
-        Form4 *f = Form4::show();
+        Form4 *f = Form4::open();
         auto *box = control<QLineEdit>(f, "Text1");
         QCOMPARE(box->text(), m_desk.shared(QString()));
         retype(box, typed);
@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, typed);
         writeBytes(m_desk.local("pathfile.dat"), "old\\\r\n");
         kz::boardState().dataFolder = QStringLiteral("old\\");
-        Form4 *f = Form4::show();
+        Form4 *f = Form4::open();
         auto *box = control<QLineEdit>(f, "Text1");
         MessageBoxes boxes;
         retype(box, typed);
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(QDir(m_desk.dir.path()).mkdir(QStringLiteral("pathfile.dat")));
         kz::boardState().dataFolder = QStringLiteral("old\\");
         kz::boardState().personFileMissing = 1;
-        Form4 *f = Form4::show();
+        Form4 *f = Form4::open();
         auto *box = control<QLineEdit>(f, "Text1");
         MessageBoxes boxes;
         retype(box, QStringLiteral("D:\\new"));
@@ -132,9 +132,9 @@ private slots:
     {
         QFETCH(bool, back);
         writeBytes(m_desk.local("pathfile.dat"), sjis(m_desk.shared(QString())) + "\r\n");
-        Form1 *board = Form1::show();
+        Form1 *board = Form1::open();
         board->setRefreshEnabled(false); // as the menu item does before it opens the dialog
-        Form4 *f = Form4::show();
+        Form4 *f = Form4::open();
         retype(control<QLineEdit>(f, "Text1"), QStringLiteral("D:\\other"));
         if (back)
             click(control<QPushButton>(f, "Command1"));
@@ -151,8 +151,8 @@ private slots:
     // Whenever the dialog becomes the active window, the path box has the focus.
     void folderFocusOnActivation()
     {
-        Form1 *board = Form1::show();
-        Form4 *f = Form4::show();
+        Form1 *board = Form1::open();
+        Form4 *f = Form4::open();
         QVERIFY(QTest::qWaitForWindowActive(f));
         auto *box = control<QLineEdit>(f, "Text1");
         QCOMPARE(QApplication::focusWidget(), box);
@@ -192,7 +192,7 @@ private slots:
     {
         kz::BoardState &s = kz::boardState();
         setTypicalSettings(s);
-        Form6 *f = Form6::show();
+        Form6 *f = Form6::open();
         QVERIFY(QTest::qWaitForWindowActive(f));
         const QStringList shown{"10", "5", "1200", "300", "10", QStringLiteral("山田")};
         const QStringList typed{"12.5", "2.5", "1500.5", "3.5", "12abc", QStringLiteral(" \"鈴木\",花子")};
@@ -253,7 +253,7 @@ private slots:
         kz::BoardState &s = kz::boardState();
         setTypicalSettings(s);
         const kz::BoardState before = s;
-        Form6 *f = Form6::show();
+        Form6 *f = Form6::open();
         auto *edit = control<QLineEdit>(f, QByteArray("Text" + QByteArray::number(box)).constData());
         const QString old = edit->text();
         MessageBoxes boxes;
@@ -274,7 +274,7 @@ private slots:
     // can use; the font size goes to the even neighbour.
     void optionsNearestInteger()
     {
-        Form6 *f = Form6::show();
+        Form6 *f = Form6::open();
         auto *rows = control<QLineEdit>(f, "Text2");
         auto *font = control<QLineEdit>(f, "Text5");
         retype(rows, QStringLiteral("3.5"));
@@ -309,12 +309,12 @@ private slots:
             QFile::remove(m_desk.shared(QStringLiteral("person.dat")));
         {
             MessageBoxes folderMissing; // answers the board's "データファイルが見つかりません"
-            Form1::show();
+            Form1::open();
             QCOMPARE(folderMissing.texts.size(), folderFound ? 0 : 1);
         }
 
         for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
-            Form6 *f = Form6::show();
+            Form6 *f = Form6::open();
             auto *nameBox = control<QLineEdit>(f, "Text6");
             retype(nameBox, name);
             enter(nameBox);
@@ -347,10 +347,10 @@ private slots:
     {
         writeBytes(m_desk.local("parametr.dat"), " 10 \r\n 5 \r\n 1200 \r\n 300 \r\n 10 \r\n\r\n");
         QVERIFY(kz::loadSettings());
-        Form6 *f = Form6::show();
+        Form6 *f = Form6::open();
         click(control<QPushButton>(f, "Command1"));
         QTRY_VERIFY(!Form6::loaded());
-        f = Form6::show();
+        f = Form6::open();
         auto *width = control<QLineEdit>(f, "Text3");
         retype(width, QStringLiteral("2000"));
         enter(width);
@@ -366,7 +366,7 @@ private slots:
     // Tab visits the first four boxes, "戻る", "書込み" once it shows, the font size and the name.
     void optionsTabOrder()
     {
-        Form6 *f = Form6::show();
+        Form6 *f = Form6::open();
         QVERIFY(QTest::qWaitForWindowActive(f));
         auto *first = control<QLineEdit>(f, "Text1");
         retype(first, QStringLiteral("10"));

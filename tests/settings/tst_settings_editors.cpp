@@ -111,11 +111,11 @@ private slots:
         writeBytes(m_desk.shared("person.dat"), personDat({{"A", "a"}, {"B", "b"}}));
         givePlaces({"A", "B"});
         writeBytes(m_desk.local("denmoto.dat"), listDat({"A", "B"}));
-        Form1 *board = Form1::show();
+        Form1 *board = Form1::open();
         ui::moveOuterTwips(board, 1500, 900);
-        QWidget *w = editor == 3 ? static_cast<QWidget *>(Form3::show())
-                   : editor == 5 ? static_cast<QWidget *>(Form5::show())
-                                 : static_cast<QWidget *>(Form8::show());
+        QWidget *w = editor == 3 ? static_cast<QWidget *>(Form3::open())
+                   : editor == 5 ? static_cast<QWidget *>(Form5::open())
+                                 : static_cast<QWidget *>(Form8::open());
         QVERIFY(QTest::qWaitForWindowActive(w));
         Editor e(w);
         QCOMPARE(ui::outerTwips(w).topLeft(), board->outerTwips().topLeft());
@@ -138,7 +138,7 @@ private slots:
     void destinationsRound()
     {
         givePlaces({"A", "B"});
-        Editor e(Form5::show());
+        Editor e(Form5::open());
 
         e.addEntry(QStringLiteral("会議室")); // nothing selected: to the top, selected
         QCOMPARE(entries(e.list), QStringList({QStringLiteral("会議室"), "A", "B"}));
@@ -187,7 +187,7 @@ private slots:
     void deleteOnlyEntry()
     {
         givePlaces({"A"});
-        Editor e(Form5::show());
+        Editor e(Form5::open());
         clickRow(e.list, 0);
         click(e.remove);
         QVERIFY(e.write->isVisible());
@@ -202,7 +202,7 @@ private slots:
     void changeWithoutSelection()
     {
         givePlaces({"A", "B"});
-        Editor e(Form5::show());
+        Editor e(Form5::open());
         click(e.change);
         click(e.remove);
         QVERIFY(!e.changeBox->isVisible() && !e.write->isVisible());
@@ -236,9 +236,9 @@ private slots:
         givePlaces({"A"});
         writeBytes(m_desk.local("denmoto.dat"), listDat({"A"}));
         QVERIFY(kz::loadSources());
-        Editor e(editor == 3 ? static_cast<QWidget *>(Form3::show())
-                 : editor == 5 ? static_cast<QWidget *>(Form5::show())
-                               : static_cast<QWidget *>(Form8::show()));
+        Editor e(editor == 3 ? static_cast<QWidget *>(Form3::open())
+                 : editor == 5 ? static_cast<QWidget *>(Form5::open())
+                               : static_cast<QWidget *>(Form8::open()));
         e.addEntry(QStringLiteral("新"));
         e.changeEntry(1, QStringLiteral("変"));
         click(e.back);
@@ -258,7 +258,7 @@ private slots:
     {
         writeBytes(m_desk.local("denmoto.dat"), listDat(numbered("S", 3)));
         QVERIFY(kz::loadSources());
-        Editor e(Form8::show());
+        Editor e(Form8::open());
         clickRow(e.list, 2);
         for (int i = 4; i <= 20; ++i) e.addEntry(QStringLiteral("S%1").arg(i));
         QCOMPARE(entries(e.list), numbered("S", 20));
@@ -273,7 +273,7 @@ private slots:
     void fullListRefusesAdd()
     {
         givePlaces(numbered("P", 101));
-        Editor e(Form5::show());
+        Editor e(Form5::open());
         MessageBoxes boxes;
         click(e.add);
         QCOMPARE(boxes.texts.size(), 1);
@@ -291,7 +291,7 @@ private slots:
     void unstorableEntryRefused()
     {
         givePlaces({"A"});
-        Editor e(Form5::show());
+        Editor e(Form5::open());
         MessageBoxes boxes;
         e.addEntry(QStringLiteral("外出😀"));
         QCOMPARE(boxes.texts.size(), 1);
@@ -309,7 +309,7 @@ private slots:
         givePlaces({"A"});
         QFile::remove(m_desk.local("place.dat"));
         QVERIFY(QDir(m_desk.dir.path()).mkdir(QStringLiteral("place.dat")));
-        Editor e(Form5::show());
+        Editor e(Form5::open());
         e.addEntry(QStringLiteral("B"));
         MessageBoxes boxes;
         click(e.write);
@@ -329,10 +329,10 @@ private slots:
                    personDat({{QStringLiteral("山田"), QStringLiteral("会議")},
                                 {QStringLiteral("鈴木"), QStringLiteral("外出")},
                                 {QStringLiteral("高橋"), QStringLiteral("在席")}}));
-        Form1 *board = Form1::show();
+        Form1 *board = Form1::open();
         ui::moveOuterTwips(board, 1500, 900);
         const QPointF place = board->outerTwips().topLeft();
-        Editor e(Form3::show());
+        Editor e(Form3::open());
         QCOMPARE(entries(e.places), QStringList({QStringLiteral("会議"), QStringLiteral("外出"), QStringLiteral("在席")}));
 
         e.changeEntry(1, QStringLiteral("佐藤"));
@@ -386,7 +386,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, messageHolds);
-        Editor e(Form3::show());
+        Editor e(Form3::open());
         MessageBoxes boxes;
         e.addEntry(name);
         QCOMPARE(boxes.texts.size(), 1);
@@ -402,8 +402,8 @@ private slots:
         const QByteArray odd = QByteArray::fromHex("4195");
         writeBytes(m_desk.shared("person.dat"),
                    " 3 \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\n" + sjis(QStringLiteral("鈴木")) + "\r\nc\r\n");
-        Form1::show();
-        Editor e(Form3::show());
+        Form1::open();
+        Editor e(Form3::open());
         MessageBoxes boxes;
         e.changeEntry(2, QStringLiteral("佐藤"));
         e.addEntry(QStringLiteral("田中"));

@@ -2,6 +2,7 @@
 // mouse cursor, driven through real widgets on the offscreen platform at 96 dpi.
 #include "ui/Controls.h"
 #include "ui/Cursor.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
@@ -12,7 +13,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -23,6 +27,8 @@ private slots:
     void twipsAndPixels();
     void placeTwipsTilesTouchingControls();
     void labelArrayCopiesElementZeroAndReportsIndex();
+    void enterCallsHandlerOnly_data();
+    void enterCallsHandlerOnly();
     void dragDropsOnTargetUnderCursor();
     void dragReleasedElsewhereDropsNothing();
     void messageBoxKeepsTimersTicking();
@@ -96,6 +102,45 @@ void TestWindowServices::labelArrayCopiesElementZeroAndReportsIndex()
     QCOMPARE(labels.size(), 1);
     labels.unload(0); // element 0 belongs to the design and stays
     QVERIFY(labels.exists(0));
+}
+
+void TestWindowServices::enterCallsHandlerOnly_data()
+{
+    QTest::addColumn<bool>("multiLine");
+    QTest::addColumn<int>("key");
+    QTest::newRow("text box, Enter") << false << int(Qt::Key_Return);
+    QTest::newRow("text box, keypad Enter") << false << int(Qt::Key_Enter);
+    QTest::newRow("multi-line box, Enter") << true << int(Qt::Key_Return);
+    QTest::newRow("multi-line box, keypad Enter") << true << int(Qt::Key_Enter);
+}
+
+// Enter in a box calls its handler: the box breaks no line and a shortcut of the window on Enter
+// does not fire; every other key still edits the box.
+void TestWindowServices::enterCallsHandlerOnly()
+{
+    QFETCH(bool, multiLine);
+    QFETCH(int, key);
+    QWidget window;
+    QWidget *box = multiLine ? static_cast<QWidget *>(new QTextEdit(&window)) : new QLineEdit(&window);
+    auto text = [&] {
+        return multiLine ? static_cast<QTextEdit *>(box)->toPlainText() : static_cast<QLineEdit *>(box)->text();
+    };
+    int entered = 0, shortcuts = 0;
+    ui::onEnter(box, [&] { ++entered; });
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key(key)), &window);
+    QObject::connect(shortcut, &QShortcut::activated, &window, [&] { ++shortcuts; });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+
+    QTest::keyClicks(box, QStringLiteral("ab"));
+    QTest::keyClick(box, Qt::Key(key));
+    QTest::keyClick(box, Qt::Key(key), Qt::ShiftModifier);
+    QTest::keyClicks(box, QStringLiteral("c"));
+    QCOMPARE(entered, 2);
+    QCOMPARE(shortcuts, 0);
+    QCOMPARE(text(), QStringLiteral("abc"));
 }
 
 namespace {

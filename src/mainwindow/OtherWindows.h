@@ -1,0 +1,20 @@
+#pragma once
+// The windows the board window opens and closes, named by what they are for: the one place that
+// knows their classes. (The memos' own code opens the rest: the message-source palette beside the
+// memo window, and the memo window showing a memo of the user's.)
+
+enum class OtherWindow {
+    DestinationPalette, // Form2
+    NamesEditor,        // Form3
+    DataFolderDialog,   // Form4
+    DestinationEditor,  // Form5
+    OptionsDialog,      // Form6
+    MemoWindow,         // Form7, composing a memo for the selected person
+    SourceEditor,       // Form8
+};
+
+// Loads the window if it is not loaded, shows it and brings it to the front.
+void openWindow(OtherWindow window);
+
+// Unloads the window (its Unload handler runs); nothing when it is not loaded.
+void unloadWindow(OtherWindow window);
