@@ -7,6 +7,7 @@
 #include "settings/Form5.h"
 #include "settings/Form8.h"
 #include "ui/Fonts.h"
+#include "ui/Placement.h"
 #include "ui/Twips.h"
 
 #include "support/Boxes.h"
@@ -112,6 +113,7 @@ private slots:
         givePlaces({"A", "B"});
         writeBytes(m_desk.local("denmoto.dat"), listDat({"A", "B"}));
         Form1 *board = Form1::open();
+        QTRY_VERIFY(!ui::placing(board));
         ui::moveOuterTwips(board, 1500, 900);
         QWidget *w = editor == 3 ? static_cast<QWidget *>(Form3::open())
                    : editor == 5 ? static_cast<QWidget *>(Form5::open())
@@ -330,6 +332,8 @@ private slots:
                                 {QStringLiteral("鈴木"), QStringLiteral("外出")},
                                 {QStringLiteral("高橋"), QStringLiteral("在席")}}));
         Form1 *board = Form1::open();
+        // Moved once it stands at the screen's corner, where it puts itself when it starts.
+        QTRY_VERIFY(!ui::placing(board));
         ui::moveOuterTwips(board, 1500, 900);
         const QPointF place = board->outerTwips().topLeft();
         Editor e(Form3::open());
