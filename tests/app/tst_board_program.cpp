@@ -2,6 +2,8 @@
 // for a start from the menu (--own-desk, created at the first start), one board per desk (a
 // second start in the same desk hands over to the running board and ends), and the start at
 // login switched on and off with --autostart.
+#include "support/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,12 +45,8 @@ struct Board {
 void makeDesk(const QString &desk)
 {
     QDir().mkpath(desk + QStringLiteral("/share"));
-    QFile path(desk + QStringLiteral("/pathfile.dat"));
-    QVERIFY(path.open(QIODevice::WriteOnly));
-    path.write((desk + QStringLiteral("/share/\r\n")).toUtf8());
-    QFile persons(desk + QStringLiteral("/share/person.dat"));
-    QVERIFY(persons.open(QIODevice::WriteOnly));
-    persons.write(" 0 \r\n");
+    kztest::writeBytes(desk + QStringLiteral("/pathfile.dat"), kztest::lines({desk + QStringLiteral("/share/")}));
+    kztest::writeBytes(desk + QStringLiteral("/share/person.dat"), kztest::personDat(QList<kztest::Person>{}));
 }
 
 } // namespace
