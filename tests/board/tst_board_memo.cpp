@@ -14,11 +14,6 @@ using namespace kztest;
 
 namespace {
 
-QByteArray padded(const QByteArray &bytes, int width)
-{
-    return bytes + QByteArray(width - bytes.size(), ' ');
-}
-
 // A 300-byte record with the given status and an 'x' filling the rest, so statuses stand out.
 QByteArray rawRecord(qint16 status)
 {
@@ -37,8 +32,7 @@ QByteArray recordsWithStatus(std::initializer_list<qint16> statuses)
 
 qint16 statusAt(const QByteArray &file, int n)
 {
-    const int at = (n - 1) * MemoRecord::kSize;
-    return qint16(quint8(file[at]) | quint8(file[at + 1]) << 8);
+    return int16At(file, qsizetype(n - 1) * MemoRecord::kSize);
 }
 
 } // namespace

@@ -30,12 +30,6 @@ void commitText(QWidget *box, const QString &text)
     QApplication::sendEvent(box, &event);
 }
 
-QByteArray padded(QByteArray bytes, int width)
-{
-    bytes.truncate(width);
-    return bytes.leftJustified(width, ' ');
-}
-
 QByteArray codes(int kind, int contact, int request)
 {
     QByteArray b;

@@ -64,6 +64,12 @@ QByteArray parametrDat(const QString &userName, int cellWidth)
     return lines({integer(10), integer(5), integer(cellWidth), integer(300), integer(10), userName});
 }
 
+QByteArray padded(QByteArray bytes, int width)
+{
+    bytes.truncate(width);
+    return bytes.leftJustified(width, ' ');
+}
+
 QByteArray fixture(const QString &name)
 {
     QFile f(QStringLiteral(KAZAMIBAN_TEST_DATA "/") + name);

@@ -37,6 +37,9 @@ QByteArray listDat(const QStringList &entries);
 // twips, a 10-point font and the user's name.
 QByteArray parametrDat(const QString &userName, int cellWidth = 1000);
 
+// The bytes cut to the width and filled up with blanks: a text field of a memo record.
+QByteArray padded(QByteArray bytes, int width);
+
 // A byte fixture of tests/data.
 QByteArray fixture(const QString &name);
 
