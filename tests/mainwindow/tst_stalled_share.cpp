@@ -58,7 +58,6 @@ private:
 
     void stall(bool on);
     void start();
-    void typeDestination(int i, const QString &text);
     QByteArray serverPersons() const { return readBytes(backing + QStringLiteral("/person.dat")); }
     QLabel *place(int i) { return element(board, QStringLiteral("Label2"), i); }
     // Lets the window's thread run for about n heartbeats of 100 ms: how long the share stays
@@ -125,15 +124,6 @@ void TestStalledShare::start()
     board->findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(300);
 }
 
-void TestStalledShare::typeDestination(int i, const QString &text)
-{
-    pressAt(element(board, QStringLiteral("Label1"), i));
-    auto *edit = board->findChild<QLineEdit *>(QStringLiteral("Text1"));
-    QVERIFY(edit && edit->isVisible());
-    typeText(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 void TestStalledShare::beats(int n)
 {
     const int until = heartbeats + n;
@@ -147,11 +137,11 @@ void TestStalledShare::typedDuringStallIsStoredInOrderAndRefreshResumes()
     stall(true);
     beats(10); // a refresh or two are now waiting on the share
     // Two quick saves of one person and one of another: each shows at once.
-    typeDestination(0, QStringLiteral("会議室"));
+    typeDestination(board, 0, QStringLiteral("会議室"));
     QCOMPARE(place(0)->text(), QStringLiteral("会議室"));
-    typeDestination(0, QStringLiteral("外出"));
+    typeDestination(board, 0, QStringLiteral("外出"));
     QCOMPARE(place(0)->text(), QStringLiteral("外出"));
-    typeDestination(1, QStringLiteral("研修"));
+    typeDestination(board, 1, QStringLiteral("研修"));
     QCOMPARE(place(1)->text(), QStringLiteral("研修"));
     QVERIFY(kz::deskQueue().savesPending() >= 1);
     beats(100); // ten seconds of silence; the window goes on and shows what was typed

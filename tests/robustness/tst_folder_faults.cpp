@@ -32,20 +32,11 @@ const QString kOwner = QStringLiteral("山田");
 const QStringList kNames = {kOwner, QStringLiteral("鈴木"), QStringLiteral("佐藤")};
 const QStringList kPlaces = {QStringLiteral("在席"), QStringLiteral("外出"), QString()};
 
-// Types a destination for cell i on the board, as a user does: a click on the name, the text,
-// Enter.
-void typeDestination(Form1 *board, int i, const QString &text)
+// Types a destination for cell i on the board, as a user does, and lets the save end.
+void typeAndSave(Form1 *board, int i, const QString &text)
 {
-    QLabel *name = element(board, QStringLiteral("Label1"), i);
-    QVERIFY(name);
-    QCursor::setPos(name->mapToGlobal(name->rect().center()));
-    QTest::mousePress(name, Qt::LeftButton, {}, name->rect().center());
-    QTest::mouseRelease(name, Qt::LeftButton, {}, name->rect().center());
-    auto *edit = board->findChild<QLineEdit *>(QStringLiteral("Text1"));
-    QVERIFY(edit && edit->isVisible());
-    edit->setText(text);
-    QTest::keyClick(edit, Qt::Key_Return);
-    QVERIFY(fileWorkDone()); // the save runs in the background
+    typeDestination(board, i, text);
+    QVERIFY(fileWorkDone());
 }
 
 QByteArray memoRecord(const QString &message, qint16 status = 1)
@@ -153,7 +144,7 @@ void TestFolderFaults::readOnlyFolder()
     tick();
     QCOMPARE(kz::boardState().hasUnread, qint16(1));
 
-    typeDestination(board, 1, QStringLiteral("会議"));
+    typeAndSave(board, 1, QStringLiteral("会議"));
     QTRY_COMPARE(box.count(), 1);
     QVERIFY2(box.texts[0].contains(QStringLiteral("保存できませんでした")) && box.texts[0].contains(QStringLiteral("読み取り専用")),
              qPrintable(box.texts[0]));
@@ -172,7 +163,7 @@ void TestFolderFaults::readOnlyFolder()
     QVERIFY(board->isVisible());
 
     QVERIFY(share.remount(QStringLiteral("rw")));
-    typeDestination(board, 1, QStringLiteral("会議"));
+    typeAndSave(board, 1, QStringLiteral("会議"));
     QCOMPARE(ctl(other->path(), {QStringLiteral("set"), QStringLiteral("佐藤"), QStringLiteral("帰宅")}).exitCode, 0);
     QCOMPARE(ctl(other->path(), {QStringLiteral("memo"), QStringLiteral("send"), QStringLiteral("--to"), kOwner,
                                  QStringLiteral("--message"), QStringLiteral("至急")})
@@ -211,7 +202,7 @@ void TestFolderFaults::fullFolder()
     QVERIFY(QFile::remove(office->shared(QStringLiteral("spare"))));
 
     const QString longPlace = QString(120, QChar(0x4F1A)); // 240 bytes more than "在席"
-    typeDestination(board, 0, longPlace);
+    typeAndSave(board, 0, longPlace);
     QTRY_COMPARE(box.count(), 1);
     QVERIFY2(box.texts[0].contains(QStringLiteral("保存できませんでした")) && box.texts[0].contains(QStringLiteral("空き")),
              qPrintable(box.texts[0]));
@@ -232,7 +223,7 @@ void TestFolderFaults::fullFolder()
     QCOMPARE(left, expected);
 
     QVERIFY(QFile::remove(office->shared(QStringLiteral("filler"))));
-    typeDestination(board, 0, longPlace);
+    typeAndSave(board, 0, longPlace);
     QCOMPARE(ctl(other->path(), {QStringLiteral("memo"), QStringLiteral("send"), QStringLiteral("--to"), kOwner,
                                  QStringLiteral("--message"), QStringLiteral("満杯")})
                  .exitCode,
@@ -263,7 +254,7 @@ void TestFolderFaults::folderGoneAndBack()
     tick();
     QCOMPARE(box.count(), 1);
     QCOMPARE(kz::boardState().hasUnread, qint16(0));
-    typeDestination(board, 1, QStringLiteral("会議"));
+    typeAndSave(board, 1, QStringLiteral("会議"));
     QTRY_COMPARE(box.count(), 2);
     QVERIFY2(box.texts[1].contains(QStringLiteral("保存できませんでした")) && box.texts[1].contains(QStringLiteral("見つかりません")),
              qPrintable(box.texts[1]));
@@ -278,7 +269,7 @@ void TestFolderFaults::folderGoneAndBack()
     QCOMPARE(kz::boardState().hasUnread, qint16(1));
     QCOMPARE(kz::boardState().personFileMissing, qint16(0));
     QTRY_COMPARE(element(board, QStringLiteral("Label2"), 2)->text(), QStringLiteral("帰宅"));
-    typeDestination(board, 1, QStringLiteral("会議"));
+    typeAndSave(board, 1, QStringLiteral("会議"));
     QCOMPARE(box.count(), 2);
     QCOMPARE(readBytes(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("会議"), QStringLiteral("帰宅")}));
 
@@ -298,8 +289,8 @@ void TestFolderFaults::atomicReplaceRefused()
     MessageBoxes box;
     Form1 *board = Form1::open();
     kz::setAtomicReplaceRefusedForTesting(true);
-    typeDestination(board, 2, QStringLiteral("出張（名古屋）"));
-    typeDestination(board, 0, QStringLiteral("帰"));
+    typeAndSave(board, 2, QStringLiteral("出張（名古屋）"));
+    typeAndSave(board, 0, QStringLiteral("帰"));
     QCOMPARE(box.count(), 0);
     QCOMPARE(readBytes(personFile()), personDat(kNames, {QStringLiteral("帰"), QStringLiteral("外出"), QStringLiteral("出張（名古屋）")}));
     QCOMPARE(QDir(office->share).entryList(QDir::Files | QDir::Hidden),
@@ -404,7 +395,7 @@ void TestFolderFaults::linksOutOfTheFolder()
     tick();
     QCOMPARE(kz::boardState().hasUnread, qint16(0)); // the linked memo file is not opened
 
-    typeDestination(board, 1, QStringLiteral("会議"));
+    typeAndSave(board, 1, QStringLiteral("会議"));
     QTRY_COMPARE(box.count(), targetExists ? 1 : 2);
     QVERIFY2(box.texts.last().contains(QStringLiteral("シンボリックリンク")), qPrintable(box.texts.last()));
 

@@ -82,6 +82,15 @@ QStringList entries(const QListWidget *list)
     return out;
 }
 
+void typeDestination(Form1 *board, int i, const QString &text)
+{
+    pressAt(element(board, QStringLiteral("Label1"), i));
+    auto *edit = board->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QVERIFY(edit && edit->isVisible());
+    typeText(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 void tick(const char *timer)
 {
     Form1 *board = Form1::loaded();
