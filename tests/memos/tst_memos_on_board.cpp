@@ -37,6 +37,17 @@ class TestMemosOnBoard : public QObject {
     MemoDesk desk;
     QString own() const { return desk.memoFile(QStringLiteral("佐藤")); }
 
+    // The memo window for the first person, the palette of sources opened beside it; null when
+    // either did not show.
+    static Form7 *openMemoWithSources()
+    {
+        kz::boardState().selectedIndex = 0;
+        Form7 *memo = Form7::open();
+        if (!QTest::qWaitForWindowExposed(memo)) return nullptr;
+        QTest::mouseClick(control(memo, "Command3"), Qt::LeftButton);
+        return QTest::qWaitFor([] { return Form9::loaded() && Form9::loaded()->isVisible(); }) ? memo : nullptr;
+    }
+
     // The desk's local files and person.dat for the folder of this test, then the board loaded.
     Form1 *loadBoard()
     {
@@ -156,11 +167,8 @@ private slots:
     void memoWindowFollowsTheBoardOnScreen()
     {
         Form1 *board = loadBoard();
-        kz::boardState().selectedIndex = 0;
-        Form7 *memo = Form7::open();
-        QVERIFY(QTest::qWaitForWindowExposed(memo));
-        QTest::mouseClick(control(memo, "Command3"), Qt::LeftButton);
-        QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
+        Form7 *memo = openMemoWithSources();
+        QVERIFY(memo);
         Form9 *sources = Form9::loaded();
 
         board->move(60, 30);
@@ -179,11 +187,8 @@ private slots:
     void sourceDroppedOnADestination()
     {
         Form1 *board = loadBoard();
-        kz::boardState().selectedIndex = 0;
-        Form7 *memo = Form7::open();
-        QVERIFY(QTest::qWaitForWindowExposed(memo));
-        QTest::mouseClick(control(memo, "Command3"), Qt::LeftButton);
-        QTRY_VERIFY(Form9::loaded() && Form9::loaded()->isVisible());
+        Form7 *memo = openMemoWithSources();
+        QVERIFY(memo);
         QLabel *source = element(Form9::loaded(), "Label1", 0);
         QLabel *destination = element(board, "Label2", 1);
         QCursor::setPos(source->mapToGlobal(source->rect().center()));
