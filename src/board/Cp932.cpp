@@ -39,17 +39,18 @@ struct EncodeTable {
     std::array<quint16, 0x10000> code{};
     EncodeTable()
     {
-        for (int b = 0; b < 0x100; ++b) {
+        for (int i = 0; i < 0x100; ++i) {
+            const auto b = uchar(i);
             if (leadIndex(b) >= 0) continue;
             const char16_t u = decodeSingle(b);
             if (u != kReplacement && code[u] == 0) code[u] = quint16(b);
         }
         code[0] = 0; // NUL encodes to the byte 00; see encode()
         for (int lead = 0; lead < 0x100; ++lead) {
-            const int li = leadIndex(lead);
+            const int li = leadIndex(uchar(lead));
             if (li < 0) continue;
             for (int trail = 0; trail < 0x100; ++trail) {
-                const int ti = trailIndex(trail);
+                const int ti = trailIndex(uchar(trail));
                 if (ti < 0) continue;
                 const char16_t u = kDoubleByteTable[li][ti];
                 if (u == 0) continue;

@@ -127,7 +127,7 @@ bool LineReader::readTextBytes(QByteArray &out, QByteArray *stored)
         while (end < m_bytes.size() && m_bytes.at(end) != '"') end = stepFrom(end);
         if (end < m_bytes.size()) {
             out = m_bytes.mid(from, end - from);
-            m_line += out.count('\n') + out.count('\r') - out.count("\r\n");
+            m_line += int(out.count('\n') + out.count('\r') - out.count("\r\n"));
             m_pos = end + 1;
         } else {
             m_pos = from;

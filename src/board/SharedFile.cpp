@@ -112,7 +112,7 @@ FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists, Rea
     }
     out = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        const int error = lastSystemError();
+        error = lastSystemError();
         out.clear();
         return systemFault(path, error, QStringLiteral("読めません"));
     }

@@ -33,8 +33,8 @@ void TestFileQueue::jobsRunAndEndInTheOrderGiven()
                 workThreads << QThread::currentThread();
                 return i;
             },
-            [&](const int &i) {
-                ended << i;
+            [&](const int &result) {
+                ended << result;
                 doneOnOwner = doneOnOwner && QThread::currentThread() == thread();
             });
     }
