@@ -7,7 +7,7 @@
 #include "board/FileQueue.h"
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
-#include "mainwindow/BoardGeometry.h"
+#include "geometry/BoardGeometry.h"
 #include "mainwindow/BoardRefresh.h"
 #include "mainwindow/BoardWindow.h"
 #include "mainwindow/OtherWindows.h"
@@ -40,6 +40,8 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+
+using namespace kz::geometry; // board::, the board's layout in twips
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "board/BoardState.h"
 #include "board/Cp932.h"
 #include "board/MemoFile.h"
+#include "geometry/MemoGeometry.h"
 #include "mainwindow/BoardWindow.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+
+using namespace kz::geometry; // pad::, the memo pad's layout in twips
 
 namespace {
 
@@ -45,11 +48,20 @@ public:
         setGeometry(place);
         raise();
     }
-    // A solid line one pixel wide, horizontal, between two points in twips.
-    static PadShape *line(QWidget *parent, const char *name, double x1, double x2, double y)
+    // A solid line one pixel wide, horizontal, from x1 to x2 at y.
+    static PadShape *line(QWidget *parent, const char *name, const pad::Rule &rule)
     {
-        const QRect place(QPoint(ui::pixelsX(x1), ui::pixelsY(y)), QPoint(ui::pixelsX(x2), ui::pixelsY(y)));
+        const QRect place(QPoint(ui::pixelsX(rule.x1), ui::pixelsY(rule.y)),
+                          QPoint(ui::pixelsX(rule.x2), ui::pixelsY(rule.y)));
         return new PadShape(parent, name, place, 1, Qt::black);
+    }
+    // A rectangle's outline, each of its edges in twips taken to whole pixels on its own.
+    static PadShape *outline(QWidget *parent, const char *name, const QRectF &twips, int borderWidth,
+                             const QColor &colour)
+    {
+        const QRect place(ui::pixelsX(twips.x()), ui::pixelsY(twips.y()), ui::pixelsX(twips.width()),
+                          ui::pixelsY(twips.height()));
+        return new PadShape(parent, name, place, borderWidth, colour);
     }
 
 protected:
@@ -75,9 +87,8 @@ void paintOrange(QWidget *w)
     ui::setForeColor(w, Qt::black);
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, double left, double top, double width,
-                  double height, const QString &caption, const QFont &font,
-                  Qt::Alignment align = Qt::AlignLeft)
+QLabel *makeLabel(QWidget *parent, const char *name, const QRectF &place, const QString &caption,
+                  const QFont &font, Qt::Alignment align = Qt::AlignLeft)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -87,21 +98,20 @@ QLabel *makeLabel(QWidget *parent, const char *name, double left, double top, do
     label->setFont(font);
     label->setText(caption);
     paintOrange(label);
-    ui::placeTwips(label, left, top, width, height);
+    ui::placeTwips(label, place);
     return label;
 }
 
-QWidget *makeFrame(QWidget *parent, const char *name, double left, double top, double width,
-                   double height)
+QWidget *makeFrame(QWidget *parent, const char *name, const QRectF &place)
 {
     auto *frame = new QWidget(parent);
     frame->setObjectName(QLatin1String(name));
     paintOrange(frame);
-    ui::placeTwips(frame, left, top, width, height);
+    ui::placeTwips(frame, place);
     return frame;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, double left, double top,
+QPushButton *makeButton(QWidget *parent, const char *name, const QRectF &place,
                         const QString &caption)
 {
     auto *button = new QPushButton(caption, parent);
@@ -109,7 +119,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, double left, double t
     button->setFont(ui::font(ui::kPGothic, 9));
     // Enter on a focused button presses it, as on every button of the board.
     button->setAutoDefault(true);
-    ui::placeTwips(button, left, top, 735, 270);
+    ui::placeTwips(button, place);
     return button;
 }
 
@@ -126,7 +136,7 @@ void fitToText(QLabel *label, const QRect &design, bool growLeft)
         if (growLeft) {
             r.setLeft(r.right() + 1 - needed);
         } else {
-            const int borderInside = ui::pixelsX(Form7::kWidth) - 5;
+            const int borderInside = ui::pixelsX(pad::kWidth) - 5;
             r.setRight(std::max(r.right(), std::min(r.left() + needed - 1, borderInside - 1)));
             r.setLeft(std::min(r.left(), r.right() + 1 - needed));
         }
@@ -163,7 +173,7 @@ Form7::Form7()
     setObjectName(QStringLiteral("Form7"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(ui::applicationTitle());
-    setFixedSize(ui::pixelsX(kWidth), ui::pixelsY(kHeight));
+    setFixedSize(ui::pixelsX(pad::kWidth), ui::pixelsY(pad::kHeight));
     paintOrange(this);
     buildControls();
     setUpCompose();
@@ -171,19 +181,18 @@ Form7::Form7()
 
 void Form7::buildControls()
 {
-    Label1 = makeLabel(this, "Label1", 360, 120, 855, 255, {}, ui::font(ui::kGothic, 11.25, true),
+    Label1 = makeLabel(this, "Label1", pad::Label1, {}, ui::font(ui::kGothic, 11.25, true),
                        Qt::AlignHCenter);
-    makeLabel(this, "Label2", 1320, 120, 255, 255, QStringLiteral("殿"), ui::font(ui::kPGothic, 11.25));
-    Label3 = makeLabel(this, "Label3", 2520, 120, 855, 255, {}, ui::font(ui::kPGothic, 9));
-    Label4 = makeLabel(this, "Label4", 3360, 120, 735, 255, {}, ui::font(ui::kPGothic, 9));
+    makeLabel(this, "Label2", pad::Label2, QStringLiteral("殿"), ui::font(ui::kPGothic, 11.25));
+    Label3 = makeLabel(this, "Label3", pad::Label3, {}, ui::font(ui::kPGothic, 9));
+    Label4 = makeLabel(this, "Label4", pad::Label4, {}, ui::font(ui::kPGothic, 9));
     Label3->setWordWrap(false);
     Label4->setWordWrap(false);
-    makeLabel(this, "Label8", 2160, 480, 855, 255, QStringLiteral("取次者："), ui::font(ui::kGothic, 9.75));
-    Label9 = makeLabel(this, "Label9", 3120, 480, 975, 255, {}, ui::font(ui::kGothic, 9.75));
+    makeLabel(this, "Label8", pad::Label8, QStringLiteral("取次者："), ui::font(ui::kGothic, 9.75));
+    Label9 = makeLabel(this, "Label9", pad::Label9, {}, ui::font(ui::kGothic, 9.75));
 
     struct OptionDesign {
         int number;
-        double left, top, width;
         const char *caption;
         const QString &face;
     };
@@ -196,7 +205,7 @@ void Form7::buildControls()
             option->setObjectName(QStringLiteral("Option%1").arg(d.number));
             option->setFont(ui::font(d.face, 9));
             paintOrange(option);
-            ui::placeTwips(option, d.left, d.top, d.width, 255);
+            ui::placeTwips(option, pad::Option[d.number]);
             group->addButton(option, ++code);
             Option[d.number] = option;
         }
@@ -206,14 +215,12 @@ void Form7::buildControls()
     contactGroup = new QButtonGroup(this);
     requestGroup = new QButtonGroup(this);
 
-    QWidget *frame1 = makeFrame(this, "Frame1", 120, 720, 3735, 375);
+    QWidget *frame1 = makeFrame(this, "Frame1", pad::Frame1);
     makeOptions(frame1, kindGroup,
-                {{1, 0, 120, 735, "電話", ui::kPGothic},
-                 {2, 840, 120, 735, "来客", ui::kGothic},
-                 {3, 1680, 120, 735, "他", ui::kPGothic}});
-    makeLabel(frame1, "Label5", 2760, 120, 615, 255, QStringLiteral("メモ"), ui::font(ui::kGothic, 12, true));
+                {{1, "電話", ui::kPGothic}, {2, "来客", ui::kGothic}, {3, "他", ui::kPGothic}});
+    makeLabel(frame1, "Label5", pad::Label5, QStringLiteral("メモ"), ui::font(ui::kGothic, 12, true));
 
-    makeLabel(this, "Label6", 240, 1320, 2415, 255, QStringLiteral("（会社名・所属・氏名）"),
+    makeLabel(this, "Label6", pad::Label6, QStringLiteral("（会社名・所属・氏名）"),
               ui::font(ui::kPGothic, 9));
     Text1 = new MemoTextBox(this, Qt::AlignHCenter);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -221,22 +228,21 @@ void Form7::buildControls()
     paintOrange(Text1);
     paintOrange(Text1->viewport());
     Text1->setMaxBytes(kz::MemoRecord::kCallerWidth);
-    ui::placeTwips(Text1, 360, 1560, 2775, 350);
-    makeLabel(this, "Label7", 3240, 1680, 375, 255, QStringLiteral("様"), ui::font(ui::kGothic, 11.25, true));
+    ui::placeTwips(Text1, pad::Text1);
+    makeLabel(this, "Label7", pad::Label7, QStringLiteral("様"), ui::font(ui::kGothic, 11.25, true));
 
-    QWidget *frame2 = makeFrame(this, "Frame2", 240, 2040, 1095, 735);
-    makeOptions(frame2, contactGroup,
-                {{4, 0, 0, 1095, "電話あり", ui::kPGothic}, {5, 0, 480, 975, "訪問あり", ui::kPGothic}});
-    QWidget *frame3 = makeFrame(this, "Frame3", 1440, 2040, 1455, 735);
+    QWidget *frame2 = makeFrame(this, "Frame2", pad::Frame2);
+    makeOptions(frame2, contactGroup, {{4, "電話あり", ui::kPGothic}, {5, "訪問あり", ui::kPGothic}});
+    QWidget *frame3 = makeFrame(this, "Frame3", pad::Frame3);
     makeOptions(frame3, requestGroup,
-                {{6, 0, 0, 1335, "電話を下さい", ui::kPGothic},
-                 {7, 0, 240, 1575, "再度電話します", ui::kPGothic},
-                 {8, 0, 480, 1575, "再度訪問します", ui::kPGothic}});
+                {{6, "電話を下さい", ui::kPGothic},
+                 {7, "再度電話します", ui::kPGothic},
+                 {8, "再度訪問します", ui::kPGothic}});
 
-    Command3 = makeButton(this, "Command3", 3240, 2040, QStringLiteral("ﾘｽﾄ"));
-    makeLabel(this, "Label10", 3000, 2520, 1095, 255, QStringLiteral("との事です"),
+    Command3 = makeButton(this, "Command3", pad::Command3, QStringLiteral("ﾘｽﾄ"));
+    makeLabel(this, "Label10", pad::Label10, QStringLiteral("との事です"),
               ui::font(ui::kGothic, 9.75, true));
-    makeLabel(this, "Label11", 360, 2880, 2535, 255, QStringLiteral("（下記伝言有りました）"),
+    makeLabel(this, "Label11", pad::Label11, QStringLiteral("（下記伝言有りました）"),
               ui::font(ui::kGothic, 9));
 
     Text2 = new MemoTextBox(this);
@@ -245,19 +251,18 @@ void Form7::buildControls()
     Text2->setMaxBytes(kz::MemoRecord::kMessageWidth);
     paintOrange(Text2);
     paintOrange(Text2->viewport());
-    ui::placeTwips(Text2, 360, 3240, 3495, 1215);
+    ui::placeTwips(Text2, pad::Text2);
 
-    Command4 = makeButton(this, "Command4", 960, 4680, QStringLiteral("削除"));
-    Command1 = makeButton(this, "Command1", 2040, 4680, QStringLiteral("ｷｬﾝｾﾙ"));
-    Command2 = makeButton(this, "Command2", 3120, 4680, QStringLiteral("送信"));
+    Command4 = makeButton(this, "Command4", pad::Command4, QStringLiteral("削除"));
+    Command1 = makeButton(this, "Command1", pad::Command1, QStringLiteral("ｷｬﾝｾﾙ"));
+    Command2 = makeButton(this, "Command2", pad::Command2, QStringLiteral("送信"));
 
     // The printed marks, over the controls.
-    new PadShape(this, "Border", QRect(0, 0, ui::pixelsX(kWidth), ui::pixelsY(5055)), 5, kBorderYellow);
-    PadShape::line(this, "Line1", 120, 1680, 480);
-    PadShape::line(this, "Line3", 480, 3480, 1200);
-    PadShape::line(this, "Line2", 240, 3600, 1920);
-    new PadShape(this, "Shape1", QRect(ui::pixelsX(240), ui::pixelsY(3120), ui::pixelsX(3735), ui::pixelsY(1455)),
-                 1, Qt::black);
+    PadShape::outline(this, "Border", pad::Border, 5, kBorderYellow);
+    PadShape::line(this, "Line1", pad::Line1);
+    PadShape::line(this, "Line3", pad::Line3);
+    PadShape::line(this, "Line2", pad::Line2);
+    PadShape::outline(this, "Shape1", pad::Shape1, 1, Qt::black);
 
     const QList<QWidget *> tabOrder{Command1,  Command2,  Option[1], Option[2], Option[3],
                                     Option[4], Option[5], Option[6], Option[7], Option[8],
@@ -312,15 +317,15 @@ void Form7::setUpCompose()
     Command3->show();
     Command1->show();
     Command2->show();
-    ui::placeTwips(Command2, kWidth - 1000, kHeight - 400, 735, 270);
-    ui::placeTwips(Command1, kWidth - 1800, kHeight - 400, 735, 270);
+    ui::placeTwips(Command2, pad::composeSend);
+    ui::placeTwips(Command1, pad::composeCancel);
 }
 
 void Form7::fitDateAndTime()
 {
-    ui::placeTwips(Label3, 2520, 120, 855, 255);
+    ui::placeTwips(Label3, pad::Label3);
     fitToText(Label3, Label3->geometry(), true);
-    ui::placeTwips(Label4, 3360, 120, 735, 255);
+    ui::placeTwips(Label4, pad::Label4);
     fitToText(Label4, Label4->geometry(), false);
 }
 
@@ -368,8 +373,8 @@ void Form7::showMemo(const kz::MemoRecord &memo)
     Command4->show();
     Command2->hide();
     Command3->hide();
-    ui::placeTwips(Command4, 3200, 4650, 735, 270);
-    ui::placeTwips(Command1, 2380, 4650, 735, 270);
+    ui::placeTwips(Command4, pad::viewDelete);
+    ui::placeTwips(Command1, pad::viewCancel);
 }
 
 kz::MemoRecord Form7::composedMemo() const

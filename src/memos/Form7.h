@@ -23,10 +23,6 @@ class Form7 : public ui::Form<Form7, QWidget> {
 public:
     Form7(); // Load: the compose-mode set-up
 
-    // Size of the window in twips.
-    static constexpr int kWidth = 4215;
-    static constexpr int kHeight = 5070;
-
     // View mode: fills the window from a stored memo and shows its cancel and delete buttons.
     void showMemo(const kz::MemoRecord &memo);
 

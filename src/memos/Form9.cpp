@@ -2,6 +2,7 @@
 
 #include "board/BoardState.h"
 #include "board/LayoutSettings.h"
+#include "geometry/SourcePaletteGeometry.h"
 #include "mainwindow/BoardWindow.h"
 #include "memos/Form7.h"
 #include "ui/Controls.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 
 #include <algorithm>
+
+using namespace kz::geometry; // sources::, the palette's layout in twips
 
 Form9::Form9()
 {
@@ -45,9 +48,9 @@ Form9::Form9()
     switchRefresh(false);
 
     const int count = std::clamp<int>(s.sourceCount, 0, kz::kListCapacity);
-    const double cellWidth = kz::usableCellWidth(s);
-    const qint64 cellHeight = kz::usableCellHeight(s);
-    setFixedSize(ui::pixelsX(3 * cellWidth + 200), ui::pixelsY(double(cellHeight * count + 100)));
+    const sources::Layout layout{kz::usableCellWidth(s), kz::usableCellHeight(s)};
+    const QSizeF size = sources::windowSize(count, layout);
+    setFixedSize(ui::pixelsX(size.width()), ui::pixelsY(size.height()));
     // Against the memo window's right edge, level with its top.
     if (Form7 *memo = Form7::loaded()) ui::follow(this, memo, [memo] {
         const QRectF outer = ui::outerTwips(memo);
@@ -57,7 +60,7 @@ Form9::Form9()
         QLabel *label = Label1->load(i);
         label->setTextFormat(Qt::PlainText);
         label->setText(s.sourceNames[i]);
-        ui::placeTwips(label, 100, double(50 + cellHeight * i), 3 * cellWidth, double(cellHeight));
+        ui::placeTwips(label, sources::sourceRect(i, layout));
         label->show();
     }
 }

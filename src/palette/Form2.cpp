@@ -2,8 +2,8 @@
 
 #include "board/BoardState.h"
 #include "board/LayoutSettings.h"
+#include "geometry/PaletteGeometry.h"
 #include "mainwindow/BoardWindow.h"
-#include "palette/PaletteGeometry.h"
 #include "ui/Fonts.h"
 #include "ui/LongText.h"
 #include "ui/ManualDrag.h"
@@ -14,6 +14,8 @@
 #include <QWindow>
 
 #include <algorithm>
+
+using namespace kz::geometry; // palette::, the palette's layout in twips
 
 Form2::Form2()
 {

@@ -48,6 +48,11 @@ void placeTwips(QWidget *w, double left, double top, double width, double height
     w->setGeometry(x0, y0, x1 - x0, y1 - y0);
 }
 
+void placeTwips(QWidget *w, const QRectF &twips)
+{
+    placeTwips(w, twips.x(), twips.y(), twips.width(), twips.height());
+}
+
 QRectF geometryTwips(const QWidget *w)
 {
     const QRect g = w->geometry();

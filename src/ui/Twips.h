@@ -23,6 +23,7 @@ double twipsY(double pixels);
 
 // A control's place and size in twips, relative to its window's client area (or its frame).
 void placeTwips(QWidget *w, double left, double top, double width, double height);
+void placeTwips(QWidget *w, const QRectF &twips);
 QRectF geometryTwips(const QWidget *w);
 
 // A window's outer rectangle (frame, title bar and menu bar included) in screen twips, and

@@ -1,8 +1,9 @@
 // The board's layout and hit-testing arithmetic against worked layouts, in twips.
-#include "mainwindow/BoardGeometry.h"
+#include "geometry/BoardGeometry.h"
 
 #include <QtTest>
 
+using namespace kz::geometry;
 using board::Layout;
 Q_DECLARE_METATYPE(board::Layout)
 

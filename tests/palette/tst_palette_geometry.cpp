@@ -1,9 +1,10 @@
 // The destination palette: its arithmetic against worked layouts, and the palette on a running
 // board, opened, a preset dragged onto a destination, and closed.
-#include "palette/PaletteGeometry.h"
+#include "geometry/PaletteGeometry.h"
 
 #include <QtTest>
 
+using namespace kz::geometry;
 Q_DECLARE_METATYPE(palette::Layout)
 
 class TestPaletteGeometry : public QObject {

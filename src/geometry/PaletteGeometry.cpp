@@ -1,9 +1,9 @@
-#include "palette/PaletteGeometry.h"
+#include "geometry/PaletteGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace palette {
+namespace kz::geometry::palette {
 
 int columnCount(int presets, const Layout &l)
 {
@@ -24,4 +24,4 @@ QRectF presetRect(int index, const Layout &l)
             double(l.cellHeight)};
 }
 
-} // namespace palette
+} // namespace kz::geometry::palette

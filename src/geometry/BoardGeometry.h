@@ -5,7 +5,7 @@
 
 #include <QRectF>
 
-namespace board {
+namespace kz::geometry::board {
 
 struct Layout {
     double boardColumns = 10; // cells to a row; may hold a fraction
@@ -59,4 +59,4 @@ bool inWindow(double x, double y, const QRectF &outer);
 // the grid, so a point right of it gives an index in a later row or past the last person.
 int cellAt(double x, double y, double originX, double originY, const Layout &l);
 
-} // namespace board
+} // namespace kz::geometry::board

@@ -1,10 +1,10 @@
-#include "mainwindow/BoardGeometry.h"
+#include "geometry/BoardGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace board {
+namespace kz::geometry::board {
 
 namespace {
 
@@ -88,4 +88,4 @@ int cellAt(double x, double y, double originX, double originY, const Layout &l)
                           double(std::numeric_limits<int>::max())));
 }
 
-} // namespace board
+} // namespace kz::geometry::board

@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 
-namespace palette {
+namespace kz::geometry::palette {
 
 struct Layout {
     int paletteRows = 5;     // presets to a column; at least 1
@@ -24,4 +24,4 @@ QSizeF windowSize(int presets, const Layout &l);
 // Preset i: column Int(i / paletteRows), row i Mod paletteRows.
 QRectF presetRect(int index, const Layout &l);
 
-} // namespace palette
+} // namespace kz::geometry::palette
