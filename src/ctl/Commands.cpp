@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace ctl {
+namespace kz::ctl {
 
 namespace {
 
@@ -242,4 +242,4 @@ int runMemoList(Desk &desk, const QString &name)
     return kExitOk;
 }
 
-} // namespace ctl
+} // namespace kz::ctl

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace ctl {
+namespace kz::ctl {
 
 // persons: one line per person, index TAB name TAB destination.
 int runPersons(Desk &desk);
@@ -46,4 +46,4 @@ int findPerson(const kz::BoardState &s, const QString &name);
 // one record stays one line of tab-separated fields.
 QString printable(const QString &text);
 
-} // namespace ctl
+} // namespace kz::ctl

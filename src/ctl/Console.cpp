@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace ctl {
+namespace kz::ctl {
 
 namespace {
 
@@ -53,4 +53,4 @@ int usageError(const QString &message)
     return kExitUsage;
 }
 
-} // namespace ctl
+} // namespace kz::ctl

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace ctl {
+namespace kz::ctl {
 
 // Exit codes of every command.
 inline constexpr int kExitOk = 0;
@@ -26,4 +26,4 @@ inline int fail(const kz::FileResult &result) { return fail(result.message()); }
 // Prints the fault and the usage text on standard error and returns kExitUsage.
 int usageError(const QString &message);
 
-} // namespace ctl
+} // namespace kz::ctl

@@ -1,6 +1,6 @@
 #include "ctl/CtlArgs.h"
 
-namespace ctl {
+namespace kz::ctl {
 
 namespace {
 
@@ -94,4 +94,4 @@ QString usageText()
         "終了コード: 0 成功, 1 失敗 (理由を標準エラーに表示), 2 使い方の誤り\n");
 }
 
-} // namespace ctl
+} // namespace kz::ctl

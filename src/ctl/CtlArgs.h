@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace ctl {
+namespace kz::ctl {
 
 struct CtlArgs {
     QStringList words;             // the command and its positional arguments, in order
@@ -28,4 +28,4 @@ std::optional<CtlArgs> parseArgs(const QStringList &args, QString &error);
 // The usage text printed with a usage error and by --help.
 QString usageText();
 
-} // namespace ctl
+} // namespace kz::ctl

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace ctl {
+namespace kz::ctl {
 
 QString Desk::sharedFile(const QString &fileName) const
 {
@@ -38,4 +38,4 @@ kz::FileResult openDesk(const std::optional<QString> &deskDir,
     return kz::loadDataFolder(desk.state, desk.paths);
 }
 
-} // namespace ctl
+} // namespace kz::ctl

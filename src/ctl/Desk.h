@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace ctl {
+namespace kz::ctl {
 
 struct Desk {
     kz::DeskPaths paths;
@@ -29,4 +29,4 @@ struct Desk {
 kz::FileResult openDesk(const std::optional<QString> &deskDir,
                         const std::optional<QString> &folderDir, Desk &desk);
 
-} // namespace ctl
+} // namespace kz::ctl

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace ctl {
+namespace kz::ctl {
 
 namespace {
 
@@ -313,4 +313,4 @@ void DeskCheck::checkMemoFile(const QString &path)
     });
 }
 
-} // namespace ctl
+} // namespace kz::ctl

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-namespace ctl {
+namespace kz::ctl {
 
 struct Problem {
     enum class Where { File, Line, Record };
@@ -61,4 +61,4 @@ private:
 // The lines of a text file as the board's reader sees them: CR LF, CR or LF ends a line.
 QList<QByteArray> splitLines(const QByteArray &bytes);
 
-} // namespace ctl
+} // namespace kz::ctl

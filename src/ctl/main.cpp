@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace ctl;
+using namespace kz::ctl;
 
 // A memo code option: absent is 0; anything but a whole number from 0 to highest is a usage fault.
 bool codeOption(const CtlArgs &args, const QString &name, qint16 highest, qint16 &out,
