@@ -27,7 +27,7 @@ if [ ! -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     fi
 fi
 
-cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DKAZAMIBAN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" \

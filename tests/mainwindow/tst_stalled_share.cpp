@@ -29,6 +29,8 @@ const QList<Person> kThree = {
     {QStringLiteral("鈴木"), QString()},
 };
 
+#ifdef Q_OS_LINUX
+// Whether a FUSE file system is mounted at the folder (only Linux has /proc/self/mounts).
 bool mounted(const QString &mountPoint)
 {
     QFile mounts(QStringLiteral("/proc/self/mounts"));
@@ -36,6 +38,7 @@ bool mounted(const QString &mountPoint)
     const QByteArray needle = " " + QDir(mountPoint).absolutePath().toUtf8() + " fuse";
     return mounts.readAll().contains(needle);
 }
+#endif
 
 } // namespace
 
