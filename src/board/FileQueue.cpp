@@ -25,7 +25,8 @@ FileQueue::~FileQueue()
 {
     // The quit is queued behind the jobs given, so every save given still runs.
     QMetaObject::invokeMethod(m_worker, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
-    if (m_thread->wait(QDeadlineTimer(finishTimeoutMs))) {
+    const bool savesToFinish = m_savesPending > 0 && !savesAbandoned();
+    if (m_thread->wait(QDeadlineTimer(savesToFinish ? finishTimeoutMs : leaveTimeoutMs))) {
         delete m_worker;
         delete m_thread;
     }

@@ -25,8 +25,9 @@ public:
     enum class Kind { Read, Save };
 
     explicit FileQueue(QObject *parent = nullptr);
-    // Lets the jobs already given end (up to a bound, see finishTimeoutMs) without calling their
-    // `done` functions.
+    // Lets the saves already given end (up to finishTimeoutMs) without calling their `done`
+    // functions. Reads, and saves the user was told would not end (abandonSaves), are not waited
+    // for beyond a moment: a share that does not answer never keeps the program from ending.
     ~FileQueue() override;
 
     // Runs work() on the queue's thread after every job given before, then done(result) on the
@@ -60,9 +61,16 @@ public:
     quint64 given() const { return m_given; }
     quint64 ended() const { return m_ended; }
 
+    // The saves given so far are no longer waited for: the user was told that they did not end.
+    void abandonSaves() { m_abandonedSaves = m_savesGiven; }
+    // Whether saves are under way and every one of them was abandoned.
+    bool savesAbandoned() const { return m_savesPending > 0 && m_savesGiven <= m_abandonedSaves; }
+
     // How long the destructor lets the jobs under way end before it leaves them to the process's
     // end.
     static constexpr int finishTimeoutMs = 30000;
+    // How long it lets the rest end: an idle thread ends at once.
+    static constexpr int leaveTimeoutMs = 1000;
 
 signals:
     // A job ended and its `done` ran.
@@ -81,6 +89,7 @@ private:
     quint64 m_ended = 0;
     int m_savesPending = 0;
     quint64 m_savesGiven = 0;
+    quint64 m_abandonedSaves = 0;
 };
 
 // The process's desk's queue, made when first asked for; it ends as the application object goes.

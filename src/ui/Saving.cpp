@@ -38,6 +38,9 @@ bool finishSaves(int ms)
 {
     kz::FileQueue &queue = kz::deskQueue();
     if (queue.savesPending() == 0) return true;
+    // The user was told already that these saves did not end (the board closed, then the program
+    // ends): not a second wait, nor a second box.
+    if (queue.savesAbandoned()) return false;
     // A save that ends within a moment shows nothing.
     if (queue.waitUntilSaved(300)) return true;
     QMessageBox wait(QMessageBox::NoIcon, applicationTitle(),
@@ -48,10 +51,12 @@ bool finishSaves(int ms)
     wait.show();
     const bool ended = queue.waitUntilSaved(ms);
     wait.hide();
-    if (!ended)
+    if (!ended) {
+        queue.abandonSaves();
         messageBox(QStringLiteral("共有フォルダが応答しないため、保存を終えられませんでした。\r\n"
                                   "最後に入力した内容は、他の机に伝わっていないことがあります。"),
                    Buttons::Ok, QString(), Icon::Warning);
+    }
     return ended;
 }
 

@@ -1,6 +1,7 @@
 // The board over a shared folder that stops answering for a while (stallfs between the board and
 // the folder): the window goes on, what is typed meanwhile shows at once and is stored, in the
-// order typed, when the share answers again, and the refresh resumes by itself.
+// order typed, when the share answers again, and the refresh resumes by itself; closing the board
+// waits for a save under way, a bounded time, and says so when the share stays silent.
 #include "support/Boxes.h"
 #include "support/Desk.h"
 #include "support/FileWork.h"
@@ -10,8 +11,10 @@
 #include "mainwindow/Form1.h"
 
 #include "board/FileQueue.h"
+#include "ui/Saving.h"
 
 #include <QtTest>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 
@@ -40,6 +43,13 @@ bool mounted(const QString &mountPoint)
 }
 #endif
 
+bool finishSavesShowing()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("FinishSaves") && w->isVisible()) return true;
+    return false;
+}
+
 } // namespace
 
 class TestStalledShare : public QObject {
@@ -50,6 +60,8 @@ private slots:
     void cleanupTestCase();
 
     void typedDuringStallIsStoredInOrderAndRefreshResumes();
+    void closingWaitsForASaveUnderWay_data();
+    void closingWaitsForASaveUnderWay();
 
 private:
     Desk *desk = nullptr;
@@ -165,6 +177,61 @@ void TestStalledShare::typedDuringStallIsStoredInOrderAndRefreshResumes()
     writeBytes(backing + QStringLiteral("/person.dat"), personDat(elsewhere));
     QTRY_COMPARE_WITH_TIMEOUT(place(2)->text(), QStringLiteral("帰宅"), 15000);
     QCOMPARE(place(0)->text(), QStringLiteral("外出"));
+}
+
+void TestStalledShare::closingWaitsForASaveUnderWay_data()
+{
+    QTest::addColumn<bool>("answers"); // the share answers again before the board gives up
+    QTest::newRow("share answers while the board waits") << true;
+    QTest::newRow("share silent past the wait") << false;
+}
+
+void TestStalledShare::closingWaitsForASaveUnderWay()
+{
+    QFETCH(bool, answers);
+    start();
+    MessageBoxes box;
+    stall(true);
+    typeDestination(board, 0, QStringLiteral("外出"));
+    QCOMPARE(kz::deskQueue().savesPending(), 1);
+    const QList<Person> stored = {{QStringLiteral("山田"), QStringLiteral("外出")},
+                                  {QStringLiteral("佐藤"), QStringLiteral("会議")},
+                                  {QStringLiteral("鈴木"), QString()}};
+
+    bool waitShown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&waitShown] { waitShown = waitShown || finishSavesShowing(); });
+    watch.start(50);
+    if (answers) QTimer::singleShot(3000, this, [this] { stall(false); });
+    const int beatsBefore = heartbeats;
+    QElapsedTimer took;
+    took.start();
+    Form1::unload();
+    const qint64 ms = took.elapsed();
+
+    QVERIFY(!Form1::loaded());
+    QVERIFY(waitShown);
+    QVERIFY(!finishSavesShowing());
+    // The board waited in its event loop, not frozen.
+    QVERIFY2(heartbeats - beatsBefore >= ms / 200,
+             qPrintable(QStringLiteral("%1 beats in %2 ms").arg(heartbeats - beatsBefore).arg(ms)));
+    if (answers) {
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(serverPersons(), personDat(stored));
+        return;
+    }
+    QVERIFY(ms >= ui::kFinishSavesMs - 1000); // its timer is a coarse one
+    QCOMPARE(box.count(), 1);
+    QVERIFY2(box.lastText().contains(QStringLiteral("共有フォルダが応答しない")), qPrintable(box.lastText()));
+    QCOMPARE(serverPersons(), personDat(kThree));
+    // The program's end, right after, neither waits nor tells a second time.
+    waitShown = false;
+    QVERIFY(!ui::finishSaves(ui::kFinishSavesMs));
+    QVERIFY(!waitShown);
+    QCOMPARE(box.count(), 1);
+    // While the program lives, the save still lands when the share answers.
+    stall(false);
+    QTRY_COMPARE_WITH_TIMEOUT(serverPersons(), personDat(stored), 30000);
 }
 
 KZTEST_MAIN(TestStalledShare)

@@ -8,11 +8,12 @@ namespace kztest {
 
 namespace {
 
-// The box shown now, if any.
+// The box shown now, if any, that asks for an answer: a box without buttons (a notice that the
+// board is waiting) is left alone, as no user answers it.
 QMessageBox *shownBox()
 {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
+    return box && box->isVisible() && !box->buttons().isEmpty() ? box : nullptr;
 }
 
 // Notes what the box shows and presses the button (the box is accepted when it has no such one).
