@@ -389,6 +389,9 @@ void Form1::Impl::refresh(bool timerTick)
 void Form1::Impl::applyRead(const BoardRefresh::Read &read, quint64 savesAt)
 {
     reading = false;
+    // A board that was unloaded meanwhile (closed, or restarted by the names editor) shows
+    // nothing more and reads nothing more: the record is the board now loaded's.
+    if (Form1::loaded() != q) return;
     kz::BoardState &s = kz::boardState();
     if (kz::deskQueue().savesGiven() != savesAt) {
         readAllNext = true;
