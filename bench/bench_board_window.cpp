@@ -1,10 +1,12 @@
-// The refresh tick of the real board window (Timer1's handler, file reads and layout together)
-// on a desk of 101 persons: when nothing changed, and after another desk changed person.dat.
-// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise; painting happens later
-// in the event loop and is not part of the tick.
+// The refresh tick of the real board window (Timer1's handler, the file reads on the desk's file
+// queue and the layout of what they read, together) on a desk of 101 persons: when nothing
+// changed, and after another desk changed person.dat. Runs on Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise; painting happens later in the event loop and is not part of the
+// tick.
 #include "BenchDesk.h"
 
 #include "board/DataFiles.h"
+#include "board/FileQueue.h"
 #include "mainwindow/Form1.h"
 #include "ui/Fonts.h"
 
@@ -17,10 +19,12 @@ namespace {
 
 bench::Desk *g_desk = nullptr;
 
+// One tick, until what it read is on the board.
 void timer1Tick()
 {
     QTimer *t = Form1::loaded()->findChild<QTimer *>(QStringLiteral("Timer1"));
     QMetaObject::invokeMethod(t, "timeout");
+    kz::deskQueue().waitUntilIdle(10000);
 }
 
 void BoardTickNoChange(benchmark::State &state)
