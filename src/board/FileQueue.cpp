@@ -66,6 +66,8 @@ void FileQueue::post(Kind kind, std::function<std::function<void()>()> job)
         Qt::QueuedConnection);
 }
 
+void FileQueue::adopt(QObject *object) { object->moveToThread(m_thread); }
+
 bool FileQueue::waitUntilIdle(int ms)
 {
     return waitUntil([this] { return m_pending == 0; }, ms);

@@ -43,6 +43,11 @@ public:
         });
     }
 
+    // Moves the object (made on this thread) onto the queue's thread: its events are handled there
+    // between jobs, so an object whose work touches the files never holds the owner's thread. It
+    // is to be deleted with deleteLater().
+    void adopt(QObject *object);
+
     // Jobs given and not yet ended.
     int pending() const { return m_pending; }
     int savesPending() const { return m_savesPending; }

@@ -13,6 +13,8 @@ constexpr int kSettleMs = 10;
 
 FileWatch::FileWatch(QObject *parent)
     : QObject(parent)
+    , m_watcher(this)
+    , m_settle(this)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);

@@ -7,6 +7,10 @@
 //
 // Where the file system gives no change notice (many network shares), nothing is reported and the
 // refresh timer alone finds the change.
+//
+// Its checks touch the files (a stat() per file on a notice), so the board keeps it on the desk's
+// file queue's thread: a share that stops answering holds that thread, never the window's. Its
+// watcher and timer are its children, so they move with it.
 
 #include "board/FileStamp.h"
 

@@ -18,11 +18,17 @@ BoardRefresh::BoardRefresh(QTimer *timer1, QObject *parent)
 {
     setObjectName(QStringLiteral("BoardRefresh"));
     if (qEnvironmentVariableIsSet("KAZAMIBAN_NO_FILE_WATCH")) return;
-    m_watch = new kz::FileWatch(this);
+    m_watch = new kz::FileWatch;
     m_watch->setObjectName(QStringLiteral("BoardWatch"));
+    kz::deskQueue().adopt(m_watch);
     connect(m_watch, &kz::FileWatch::changed, this, [this] {
         if (m_timer1->isActive()) emit changedOnDisk();
     });
+}
+
+BoardRefresh::~BoardRefresh()
+{
+    if (m_watch) m_watch->deleteLater();
 }
 
 void BoardRefresh::read(bool timerTick, bool readAll, std::function<void(const Read &)> done)
@@ -69,7 +75,8 @@ void BoardRefresh::watchFiles()
     const kz::BoardState &s = kz::boardState();
     const kz::DeskPaths &desk = kz::processDesk();
     kz::RefreshCache paths;
-    m_watch->watch({paths.dataFolderFile(s, desk), paths.personsFile(s, desk), paths.memoFile(s, desk)});
+    const QStringList files{paths.dataFolderFile(s, desk), paths.personsFile(s, desk), paths.memoFile(s, desk)};
+    QMetaObject::invokeMethod(m_watch, [watch = m_watch, files] { watch->watch(files); }, Qt::QueuedConnection);
 }
 
 void traceRefresh(const char *event)

@@ -33,6 +33,7 @@ public:
 
     // Timer1: changes noticed while it is off do nothing early.
     BoardRefresh(QTimer *timer1, QObject *parent);
+    ~BoardRefresh() override;
 
     // Reads pathfile.dat, the unread memos and person.dat into a copy of the record on the desk's
     // file queue, then calls done on the window's thread, while this object lives. timerTick: the
@@ -40,7 +41,10 @@ public:
     // readAll: read every file whatever its stamp.
     void read(bool timerTick, bool readAll, std::function<void(const Read &)> done);
     // Watches the files of the present data folder and user (after start-up and every refresh).
+    // The watch lives on the desk's file queue's thread: its checks touch the share.
     void watchFiles();
+    // The file watch, or nullptr under KAZAMIBAN_NO_FILE_WATCH.
+    kz::FileWatch *fileWatch() const { return m_watch; }
 
 signals:
     // A watched file changed while Timer1 runs: time for a refresh.

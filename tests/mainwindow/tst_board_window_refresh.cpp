@@ -6,6 +6,7 @@
 #include "board/DataFiles.h"
 #include "board/FileWatch.h"
 #include "board/MemoFile.h"
+#include "mainwindow/BoardRefresh.h"
 #include "mainwindow/Form1.h"
 #include "ui/Twips.h"
 
@@ -83,8 +84,10 @@ void TestBoardRefresh::start()
 {
     desk->writePersons(kFour);
     board = Form1::open();
-    // Only the file watch refreshes within a test's patience.
+    // Only the file watch refreshes within a test's patience; it watches once set up on the file
+    // queue's thread.
     timer1()->setInterval(3600 * 1000);
+    QVERIFY(fileThreadCaughtUp());
 }
 
 void TestBoardRefresh::setElsewhere(int i, const QString &place)
@@ -117,12 +120,14 @@ void TestBoardRefresh::anotherDesksChangesShowAtOnce()
 void TestBoardRefresh::nothingHappensEarlyWhileRefreshIsOff()
 {
     start();
-    auto *watch = board->findChild<kz::FileWatch *>(QStringLiteral("BoardWatch"));
-    QVERIFY(watch);
-    QSignalSpy noticed(watch, &kz::FileWatch::changed);
+    auto *files = board->findChild<BoardRefresh *>(QStringLiteral("BoardRefresh"));
+    QVERIFY(files && files->fileWatch());
+    // The watch lives on the file queue's thread: its notice is counted on this one.
+    int noticed = 0;
+    connect(files->fileWatch(), &kz::FileWatch::changed, this, [&noticed] { ++noticed; });
     board->setRefreshEnabled(false);
     setElsewhere(2, QStringLiteral("研修"));
-    QTRY_VERIFY(noticed.count() > 0);
+    QTRY_VERIFY(noticed > 0);
     QCOMPARE(place(2)->text(), QString());
     board->setRefreshEnabled(true);
     tick();

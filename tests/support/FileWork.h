@@ -17,4 +17,13 @@ inline bool fileWorkDone(int ms = 10000)
     return true;
 }
 
+// Waits until the file queue's thread has handled everything given to it so far: the jobs, and
+// the file watch's set-up, which also runs there (an empty job is given and waited for).
+inline bool fileThreadCaughtUp(int ms = 10000)
+{
+    kz::FileQueue &queue = kz::deskQueue();
+    queue.run<int>(kz::FileQueue::Kind::Read, [] { return 0; }, {});
+    return queue.waitUntilEnded(queue.given(), ms);
+}
+
 } // namespace kztest
