@@ -20,7 +20,12 @@ BoardRefresh::BoardRefresh(QTimer *timer1, QObject *parent)
     if (qEnvironmentVariableIsSet("KAZAMIBAN_NO_FILE_WATCH")) return;
     m_watch = new kz::FileWatch;
     m_watch->setObjectName(QStringLiteral("BoardWatch"));
+#ifndef Q_OS_WIN
+    // Its checks touch the share: on the file queue's thread, a share that stalls holds that
+    // thread, not the window's. Qt's Windows watcher crashed when moved there (under Wine), so
+    // on Windows it stays on the window's thread for now.
     kz::deskQueue().adopt(m_watch);
+#endif
     connect(m_watch, &kz::FileWatch::changed, this, [this] {
         if (m_timer1->isActive()) emit changedOnDisk();
     });
