@@ -106,6 +106,11 @@ bool flushToStorage(QFileDevice &file)
     return ok;
 }
 
+qint64 currentSize(QFileDevice &file)
+{
+    return file.size();
+}
+
 bool isLink(const QString &path)
 {
     const HostPath host(path);
@@ -210,6 +215,18 @@ bool flushToStorage(QFileDevice &file)
     if (!file.flush()) return false;
     const int fd = file.handle();
     return fd >= 0 && ::fsync(fd) == 0;
+}
+
+qint64 currentSize(QFileDevice &file)
+{
+#ifdef Q_OS_LINUX
+    struct statx st;
+    const int fd = file.handle();
+    if (fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st) == 0
+        && (st.stx_mask & STATX_SIZE))
+        return qint64(st.stx_size);
+#endif
+    return file.size();
 }
 
 bool isLink(const QString &path)

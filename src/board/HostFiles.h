@@ -55,6 +55,12 @@ inline HostFileInfo hostFileInfo(const QString &path) { return hostFileInfo(Host
 // file server (fsync / FlushFileBuffers). False when the host reports a failure.
 bool flushToStorage(QFileDevice &file);
 
+// The length of an open file as the disk or file server has it now. A file share's client may
+// answer a plain query from what it saw up to a second ago, while other computers appended; Linux
+// is asked to fetch it afresh (statx with AT_STATX_FORCE_SYNC); elsewhere, and where that fails,
+// the ordinary query answers.
+qint64 currentSize(QFileDevice &file);
+
 // Whether the path itself is a symbolic link, or on Windows a junction or other name-surrogate
 // reparse point: shared files are never written or deleted through one. A Windows shortcut
 // (.lnk) is an ordinary file and not a link.

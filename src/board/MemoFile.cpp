@@ -77,7 +77,9 @@ public:
     }
     bool ok() const { return result.ok; }
     bool missing() const { return m_missing; } // no such file: no records
-    qint32 wholeRecords() const { return m_missing ? 0 : qint32(file.size() / MemoRecord::kSize); }
+    // Asked of the file server afresh: a share's client may still give the length it saw before
+    // another computer's append, and a memo written there would then be written over.
+    qint32 wholeRecords() { return m_missing ? 0 : qint32(std::max<qint64>(currentSize(file), 0) / MemoRecord::kSize); }
     static qint64 offsetOf(qint32 n) { return qint64(n - 1) * MemoRecord::kSize; }
 
     // Writes bytes at the start of record n; false (with the reason in result) when refused.
@@ -291,7 +293,7 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
         // The number comes from the length under the lock, so two desks never take the same
         // record; a partial record at the end is written over.
         const qint32 n = records + 1;
-        const qint64 before = locked.memo->file.size();
+        const qint64 before = currentSize(locked.memo->file);
         if (!locked.memo->writeAt(n, bytes.bytes)) {
             // A full disk can take part of the record: cut the file back, so that no half memo
             // stands at its end.
