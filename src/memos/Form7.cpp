@@ -323,10 +323,13 @@ void Form7::setUpCompose()
 
 void Form7::fitDateAndTime()
 {
-    ui::placeTwips(Label3, pad::Label3);
-    fitToText(Label3, Label3->geometry(), true);
     ui::placeTwips(Label4, pad::Label4);
     fitToText(Label4, Label4->geometry(), false);
+    // A time of two-digit hours can need room to its left as well: the date then ends before it.
+    ui::placeTwips(Label3, pad::Label3);
+    QRect date = Label3->geometry();
+    date.setRight(std::min(date.right(), Label4->x() - 1));
+    fitToText(Label3, date, true);
 }
 
 void Form7::showEvent(QShowEvent *event)
