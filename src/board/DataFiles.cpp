@@ -6,6 +6,7 @@
 #include "board/OwnWrites.h"
 #include "board/SharedFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -47,10 +48,10 @@ FileResult unencodableFault(const QString &path, char32_t ch)
 }
 
 // Writes a file's bytes, or says which character stopped it; nothing is written then.
-FileResult writeLines(const QString &path, const LineWriter &writer, bool encoded)
+FileResult writeLines(const QString &path, const LineWriter &writer, bool encoded, SharedFileLock *lock = nullptr)
 {
     if (!encoded) return unencodableFault(path, *writer.unencodable());
-    return replaceFileContent(path, writer.bytes());
+    return replaceFileContent(path, writer.bytes(), lock);
 }
 
 qint16 writableCount(qint16 count)
@@ -117,6 +118,7 @@ struct PersonFile {
     FileResult result;
     bool endedEarly = false;   // ends before its count: being written, or cut
     bool unterminated = false; // whole, but its last line has no line end
+    int linesPastCount = 0;    // lines with something on them after the count's last person
     QByteArray bytes;
 
     int count() const { return int(names.size()); }
@@ -158,6 +160,8 @@ PersonFile parsePersons(const QString &path, ReadPatience patience)
             path, QStringLiteral("人数 %1 が上限の %2 を超えています").arg(file.statedCount).arg(kListCapacity), 1);
     else
         file.result = FileResult::success(path);
+    for (const QByteArray &line : bytes.mid(reader.position()).split('\n'))
+        if (!line.trimmed().isEmpty() && line.trimmed() != "\x1a") ++file.linesPastCount;
     // Every line the board writes ends with a line end: a file that stops inside its last line may
     // be still being written, its last destination cut short.
     file.unterminated = !bytes.endsWith('\n') && !bytes.endsWith('\r');
@@ -264,7 +268,7 @@ QList<PersonEntry> mergeNames(const BoardState &s, const PersonFile &file, const
 
 // Writes person.dat, once `stillCurrent` has said that nothing changed since it was read.
 FileResult writePersons(const QString &path, const QList<PersonEntry> &entries,
-                        const std::function<bool()> &stillCurrent)
+                        const std::function<bool()> &stillCurrent, SharedFileLock &lock)
 {
     LineWriter writer;
     writer.integer(entries.size());
@@ -277,7 +281,7 @@ FileResult writePersons(const QString &path, const QList<PersonEntry> &entries,
         if (!encoded) break;
     }
     if (encoded && !stillCurrent()) return FileResult::failure(path, FileFault::Busy, kChangedMeanwhile);
-    return writeLines(path, writer, encoded);
+    return writeLines(path, writer, encoded, &lock);
 }
 
 // The save under the lock: re-read person.dat, apply this desk's change, write it. A file that
@@ -285,18 +289,40 @@ FileResult writePersons(const QString &path, const QList<PersonEntry> &entries,
 // desks made since this desk last read it; only the names editor, whose list is the whole list,
 // creates a person.dat that is not there or rewrites one it could not read to its end.
 FileResult savePersonsLocked(const BoardState &s, const QString &path, const PersonsChange &change,
-                             const SharedFileLock &lock)
+                             SharedFileLock &lock)
 {
-    PersonFile file = readPersons(path, ReadPatience::UnderOwnLock);
-    if (file.result.fault == FileFault::Missing && recoverLostReplace(path)) file = readPersons(path, ReadPatience::UnderOwnLock);
+    const PersonFile file = readPersons(path, ReadPatience::UnderOwnLock);
     const bool missing = file.result.fault == FileFault::Missing;
     const bool wholeList = change.kind != PersonsChange::Kind::Place;
+    if (missing) {
+        // A replace that never finished is not put in person.dat's place: nothing proves it newer
+        // than what later saves acknowledged. It is named, for someone to look at.
+        const QStringList left = leftoverReplaces(path);
+        if (!wholeList || !left.isEmpty()) {
+            const QString why = left.isEmpty()
+                ? QStringLiteral("person.dat が見つからないため、保存できませんでした")
+                : QStringLiteral("person.dat が見つからないため、保存できませんでした。書きかけの %1 が残っています。"
+                                 "中身を確かめて person.dat に名前を変えるか、削除して下さい")
+                      .arg(QDir::toNativeSeparators(left.first()));
+            return FileResult::failure(path, FileFault::Missing, why);
+        }
+    } else if (file.result) {
+        // This desk holds the lock: a temporary file left beside is of a desk that died or lost its
+        // lock half-way, and goes (that desk's late rename then finds nothing to put in place).
+        removeLeftoverReplaces(path);
+    }
     if (!file.result && !(wholeList && (missing || file.countRead))) {
-        const QString why = missing ? QStringLiteral("person.dat が見つからないため、保存できませんでした")
-                                    : QStringLiteral("person.dat を読み直せなかったため、ほかの席の変更を消さないよう、保存しませんでした（%1）")
-                                          .arg(file.result.reason);
+        const QString why = QStringLiteral("person.dat を読み直せなかったため、ほかの席の変更を消さないよう、保存しませんでした（%1）")
+                                .arg(file.result.reason);
         return FileResult::failure(path, file.result.fault == FileFault::None ? FileFault::Content : file.result.fault, why);
     }
+    if (file.result && file.linesPastCount > 0)
+        return FileResult::failure(
+            path, FileFault::Content,
+            QStringLiteral("person.dat には先頭行の人数（%1 人）より後にも %2 行書かれています。その人たちを消さないよう、"
+                           "保存しませんでした。先頭行の人数を直してから、もう一度お試し下さい")
+                .arg(file.statedCount)
+                .arg(file.linesPastCount));
     const auto stillCurrent = [&] {
         if (!lock.stillHeld()) return false;
         QByteArray now;
@@ -311,14 +337,30 @@ FileResult savePersonsLocked(const BoardState &s, const QString &path, const Per
     } else {
         entries = entriesOf(file);
         const QString &name = s.personNames[change.index];
-        int at = change.index;
-        if (at >= file.count() || file.names[at] != name) at = file.indexOf(name);
-        if (at < 0)
+        const qsizetype namesakes = file.names.count(name);
+        if (namesakes == 0)
             return FileResult::failure(
                 path, QStringLiteral("「%1」さんはほかの席で名簿から外されたため、行き先を保存できませんでした").arg(name));
+        // A name that stands once is that person wherever they stand now. Among namesakes only
+        // the place in the list tells them apart, and only while the file still lists everyone
+        // else as this desk shows them (a namesake moved or changed elsewhere would otherwise
+        // have this change land on them).
+        int at = int(file.names.indexOf(name));
+        if (namesakes > 1) {
+            bool asShown = file.count() == writableCount(s.personCount);
+            for (int j = 0; asShown && j < file.count(); ++j)
+                asShown = file.names[j] == s.personNames[j] && (j == change.index || file.places[j] == s.personPlaces[j]);
+            if (!asShown)
+                return FileResult::failure(
+                    path, FileFault::Content,
+                    QStringLiteral("「%1」さんと同じ名前の人がほかにもいて、この席が読んだ後に名簿が変わったため、"
+                                   "どの人の行き先かを決められず、保存しませんでした。表示が新しくなってから、もう一度お試し下さい")
+                        .arg(name));
+            at = change.index;
+        }
         setPlace(entries[at], s.personPlaces[change.index]);
     }
-    return writePersons(path, entries, stillCurrent);
+    return writePersons(path, entries, stillCurrent, lock);
 }
 
 } // namespace
@@ -412,12 +454,7 @@ FileResult loadPersons(BoardState &s, const DeskPaths &desk)
     // shares delete and then rename): ride that out. One already known missing is asked once.
     const QString path = desk.sharedFile(s.dataFolder, kPersonsFile);
     const ReadPatience patience = s.personFileMissing ? ReadPatience::Once : ReadPatience::RideOut;
-    PersonFile file = readPersons(path, patience);
-    if (file.result.fault == FileFault::Missing && hasLostReplace(path)) {
-        // A replace that a share lost on the way left the new content beside: put it back.
-        SharedFileLock lock(path);
-        if (lock.locked() && recoverLostReplace(path)) file = readPersons(path, ReadPatience::UnderOwnLock);
-    }
+    const PersonFile file = readPersons(path, patience);
     if (file.countRead) {
         // A count of 0 or below loads no persons; one above the list's capacity keeps what fits.
         s.personCount = qint16(std::clamp<int>(file.statedCount, 0, kListCapacity));
@@ -449,7 +486,7 @@ FileResult savePersons(const BoardState &s, const DeskPaths &desk, const Persons
         SharedFileLock lock(path);
         if (!lock.locked()) return lock.result();
         const FileResult saved = savePersonsLocked(s, path, change, lock);
-        if (saved.reason != kChangedMeanwhile) return saved;
+        if (saved.reason != kChangedMeanwhile && saved.reason != SharedFileLock::lostReason()) return saved;
         if (attempt == kTries)
             return FileResult::failure(path, FileFault::Busy,
                                        QStringLiteral("ほかの席が同時に書き込み続けたため、保存できませんでした。もう一度お試し下さい"));

@@ -159,7 +159,13 @@ bool LineReader::readNumber(double &out)
     bool ok = false;
     const double value = field.toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
-        m_error = QStringLiteral("「%1」は数値として読めません").arg(cp932::decode(field));
+        // A file saved by an editor as UTF-8 starts with a byte-order mark, which no number starts
+        // with: said as such, rather than shown as the odd characters it decodes to.
+        if (m_fieldLine == 1 && m_bytes.startsWith("\xEF\xBB\xBF"))
+            m_error = QStringLiteral("ファイルの先頭に UTF-8 のバイト順マーク（BOM）があります。"
+                                     "BOM を付けずに、コードページ 932（Shift_JIS）で保存し直して下さい");
+        else
+            m_error = QStringLiteral("「%1」は数値として読めません").arg(cp932::decode(field));
         return false;
     }
     out = value;

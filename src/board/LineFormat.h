@@ -63,6 +63,7 @@ public:
 
     int line() const { return m_fieldLine; } // 1-based line of the field last read or attempted
     bool atEnd() const;
+    qsizetype position() const { return m_pos; } // bytes read so far
     QString error() const { return m_error; } // why the last read failed, in Japanese
     bool ranOut() const { return m_ranOut; }  // the last read failed because the file ended
 

@@ -1,6 +1,7 @@
 #include "board/MemoFile.h"
 
 #include "board/DataFiles.h"
+#include "board/HoldPoints.h"
 #include "board/HostFiles.h"
 #include "board/OwnWrites.h"
 #include "board/SharedFile.h"
@@ -123,11 +124,20 @@ struct LockedMemo {
     FileResult result;
 };
 
-// Sets the status of every record from `first` to `last` (whole records only).
+FileResult lockLost(const QString &path)
+{
+    return FileResult::failure(path, FileFault::Busy, SharedFileLock::lostReason());
+}
+
+// Sets the status of every record from `first` to `last` (whole records only), each write only
+// while this desk may still commit under the lock.
 FileResult writeStatus(LockedMemo &locked, qint32 first, qint32 last, const QByteArray &status)
 {
-    for (qint32 n = first; n <= last; ++n)
+    for (qint32 n = first; n <= last; ++n) {
+        if (!locked.lock->mayCommit()) return lockLost(locked.memo->path);
+        holdAt("memo.status");
         if (!locked.memo->writeAt(n, status)) return locked.memo->result;
+    }
     return FileResult::success(locked.memo->path);
 }
 
@@ -276,9 +286,11 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
     const cp932::EncodeResult bytes = record.toBytes();
     if (!bytes.ok())
         return FileResult::failure(where.path, cp932::unstorableMessage(*bytes.unencodable));
+    // Said only once the memo may be stored: a user who sends it again would send it twice.
     const FileResult unconfirmed = FileResult::failure(
         where.path, FileFault::Content,
-        QStringLiteral("伝言を書き込んだ後に読み返すと違っていました。伝言は送られていない可能性があります。もう一度お試し下さい"));
+        QStringLiteral("伝言を書き込みましたが、読み返して確かめられませんでした。伝言は送られている可能性があります。"
+                       "送り直す前に、相手の伝言に届いているか確かめて下さい"));
     // The records the file held before this memo was first written: once written, the memo can
     // only stand after them, so a later try looks there before it writes the memo again.
     std::optional<qint32> writtenAfter;
@@ -287,17 +299,22 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
         LockedMemo locked(s, desk, recipient, OpenMemo::Use::Append);
         // Once a try has written, no failure may read as "not sent": the memo may be stored.
         if (!locked.ok()) return writtenAfter ? unconfirmed : locked.result;
-        const qint32 records = locked.memo->wholeRecords();
-        if (writtenAfter && holdsRecord(where.path, *writtenAfter, records, bytes.bytes))
+        if (writtenAfter && holdsRecord(where.path, *writtenAfter, locked.memo->wholeRecords(), bytes.bytes))
             return FileResult::success(where.path);
-        // The number comes from the length under the lock, so two desks never take the same
-        // record; a partial record at the end is written over.
+        // The last check, then the number from the length the server has now, then the write: a
+        // desk stalled between them has its lock kept for it (see SharedLock.h), so no other desk
+        // can have appended meanwhile. A partial record at the end is written over.
+        if (!locked.lock->mayCommit()) {
+            if (writtenAfter) return unconfirmed;
+            continue;
+        }
+        const qint32 records = locked.memo->wholeRecords();
         const qint32 n = records + 1;
-        const qint64 before = currentSize(locked.memo->file);
+        holdAt("memo.write");
         if (!locked.memo->writeAt(n, bytes.bytes)) {
             // A full disk can take part of the record: cut the file back, so that no half memo
             // stands at its end.
-            locked.memo->file.resize(before);
+            locked.memo->file.resize(OpenMemo::offsetOf(n));
             return writtenAfter ? unconfirmed : locked.memo->result;
         }
         if (!writtenAfter) writtenAfter = records;
@@ -308,7 +325,7 @@ FileResult appendMemo(const BoardState &s, const DeskPaths &desk, const QString 
         if (readBackFault()) continue;
         if (locked.lock->stillHeld() && recordAt(where.path, n) == bytes.bytes) return FileResult::success(where.path);
     }
-    return unconfirmed;
+    return writtenAfter ? unconfirmed : lockLost(where.path);
 }
 
 FindResult findNextUnread(const BoardState &s, const DeskPaths &desk, qint32 after)
@@ -361,6 +378,7 @@ FileResult deleteAllMemos(const BoardState &s, const DeskPaths &desk)
     if (!info.exists()) return FileResult::failure(where.path, FileFault::Missing, QStringLiteral("伝言ファイルはもうありません"));
     SharedFileLock lock(where.path);
     if (!lock.locked()) return lock.result();
+    if (!lock.mayCommit()) return lockLost(where.path);
     QFile file(where.path);
     if (!file.remove()) return systemFault(where.path, lastSystemError(), QStringLiteral("伝言ファイルを削除できません"));
     return FileResult::success(where.path);

@@ -1,5 +1,6 @@
 #include "board/SharedFile.h"
 
+#include "board/HoldPoints.h"
 #include "board/HostFiles.h"
 #include "board/OwnWrites.h"
 
@@ -130,29 +131,19 @@ QFileInfoList lostReplaces(const QString &path)
 
 } // namespace
 
-bool hasLostReplace(const QString &path)
+QStringList leftoverReplaces(const QString &path)
 {
-    return !lostReplaces(path).isEmpty();
+    QStringList out;
+    for (const QFileInfo &left : lostReplaces(path)) out << left.absoluteFilePath();
+    return out;
 }
 
-bool recoverLostReplace(const QString &path)
+void removeLeftoverReplaces(const QString &path)
 {
-    QByteArray now;
-    if (readWholeFile(path, now).fault != FileFault::Missing) return false; // there after all
-    const QFileInfoList left = lostReplaces(path);
-    if (left.isEmpty()) return false;
-    // The newest is the last replace that lost its way; older ones were overtaken.
-    QElapsedTimer clock;
-    clock.start();
-    while (!renameOver(left.first().absoluteFilePath(), path)) {
-        if (clock.elapsed() >= kServerHiccupMs) return false;
-        QThread::msleep(20);
-    }
-    for (qsizetype i = 1; i < left.size(); ++i) removePatiently(left[i].absoluteFilePath());
-    return true;
+    for (const QString &left : leftoverReplaces(path)) removePatiently(left);
 }
 
-FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
+FileResult replaceFileContent(const QString &path, const QByteArray &bytes, SharedFileLock *lock)
 {
     noteOwnWrite(path);
     if (isLink(path))
@@ -170,6 +161,17 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
                                 ReadPatience::UnderOwnLock, error)
             && file.write(bytes) == bytes.size() && flushToStorage(file);
     }
+    // The last check before each write that commits: a desk that may have lost its lock writes
+    // nothing, and takes its new content away with it.
+    const auto mayCommit = [&](const char *point) {
+        if (lock && !lock->mayCommit()) return false;
+        holdAt(point);
+        return true;
+    };
+    const auto lost = [&] {
+        removePatiently(temporary);
+        return FileResult::failure(path, FileFault::Busy, SharedFileLock::lostReason());
+    };
     if (written && !g_atomicReplaceRefused) {
         // Some shares replace by deleting the old file and then renaming the new one, and answer
         // with I/O errors for seconds after a hiccup: a rename that fails for such a passing
@@ -177,6 +179,7 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
         QElapsedTimer clock;
         clock.start();
         for (;;) {
+            if (!mayCommit("replace.rename")) return lost();
             if (renameOver(temporary, path)) return holds(path, bytes) ? FileResult::success(path) : notAsWritten(path);
             const FileFault fault = faultOfSystemError(lastSystemError());
             // Asked by an open, which goes to the server: a client may still answer a question
@@ -192,6 +195,7 @@ FileResult replaceFileContent(const QString &path, const QByteArray &bytes)
     }
     // Where the rename is refused (a share refuses it over a file any desk holds open), the file
     // is written where it stands.
+    if (!mayCommit("replace.inplace")) return lost();
     const FileResult inPlace = overwriteInPlace(path, bytes);
     if (inPlace) {
         removePatiently(temporary);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace kz {
 
@@ -39,18 +40,22 @@ bool removePatiently(const QString &path, int busyMs = 500);
 FileResult readWholeFile(const QString &path, QByteArray &out, bool *exists = nullptr,
                          ReadPatience patience = ReadPatience::Once);
 
-// Replaces the file's content with the bytes: a temporary file in the same folder renamed over
-// it; where the rename is refused, the file is overwritten in place. Either way the file is read
-// back and must hold the bytes. Never leaves the file missing because of us. Refuses a path that
-// is a symbolic link.
-FileResult replaceFileContent(const QString &path, const QByteArray &bytes);
+// Replaces the file's content with the bytes: a temporary file "<file>.<tag>.tmp" in the same
+// folder renamed over it; where the rename is refused, the file is overwritten in place. Either
+// way the file is read back and must hold the bytes. Never leaves the file missing because of us.
+// Refuses a path that is a symbolic link. Given the file's lock, asks it immediately before the
+// rename and before the write in place whether this desk may still commit; when not, writes
+// nothing and fails with SharedFileLock::lostReason().
+FileResult replaceFileContent(const QString &path, const QByteArray &bytes, SharedFileLock *lock = nullptr);
 
-// Puts back a file that a replace lost on the way (a share that deleted the old file and then
-// failed to rename the new one in): the newest "<file>.<tag>.tmp" next to it becomes the file and
-// older ones go. Only under the file's lock, with the file missing. True when one was put back.
-bool recoverLostReplace(const QString &path);
-// Whether such a file lies next to it.
-bool hasLostReplace(const QString &path);
+// The temporary files of replaces that never finished next to the file ("<file>.<tag>.tmp": a
+// desk that died or lost its lock half-way, or a share that lost the file on the way), newest
+// first. None of them is ever put in the file's place on its own: nothing proves it is newer than
+// what later saves acknowledged.
+QStringList leftoverReplaces(const QString &path);
+// Deletes them: only under the file's lock, with the file there (a desk that holds the lock has
+// no replace of its own under way, and one that lost its lock then finds its rename refused).
+void removeLeftoverReplaces(const QString &path);
 
 // Test seams: when set, the atomic replace is treated as refused, so the in-place fallback runs;
 // the pause between the tries of a read that rides out a missing file (below 0: the real one).

@@ -1,17 +1,22 @@
 #include "board/SharedLock.h"
 
+#include "board/HoldPoints.h"
 #include "board/HostFiles.h"
 #include "board/SharedFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
+#include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -19,13 +24,21 @@ namespace kz {
 
 namespace {
 
-// Our writers hold a lock for a few milliseconds; a foreign lock seen unchanged this long was
-// left by a desk that died or lost the share, and is taken over.
-constexpr int kStaleLockMs = 5000;
+// Our writers hold a lock for a few milliseconds and renew it every second while they hold it; a
+// foreign lock seen unchanged this long was left by a desk that died or stalled, and is taken
+// over. Far longer than any hold, so that a stall of the owner (a share's reconnect, a laptop lid
+// closed for a moment) does not cost it its lock.
+constexpr int kStaleLockMs = 30000;
 // How long a save waits for another desk's write before it gives up and says so: well beyond the
 // stale period, so that a lock left by a desk that died is taken over rather than failing the
 // save, and long enough for several desks' saves in a row over a slow share.
-constexpr int kLockWaitMs = 15000;
+constexpr int kLockWaitMs = 45000;
+// The commit budget is this part of the stale period, the renewal period this part of the budget
+// (30 s: a budget of 5 s, a renewal every second, well inside the 5 s after which desks of the
+// previous version take a lock over).
+constexpr int kBudgetPart = 6;
+constexpr int kRenewPart = 5;
+constexpr int kLeastBudgetMs = 200;
 // Between two tries for a lock another desk holds: short and uneven, so that among several desks
 // saving at once each gets its turn within milliseconds, yet not so short that the waiting desks'
 // tries crowd out the owner's own work on a file share.
@@ -37,7 +50,6 @@ constexpr int kLookInsideMs = 150;
 // Between writing the token and reading it back: time for a desk whose create raced ours on a
 // share that does not honour exclusive creation to write its own token over ours.
 constexpr int kSettleMs = 4;
-constexpr int kTakeOverSettleMs = 100;
 // How long a refused delete of the lock file is tried again before the file is moved aside, and
 // how long the file moved aside is then tried.
 constexpr int kDeleteRetryMs = 300;
@@ -45,6 +57,26 @@ constexpr int kAsideRetryMs = 2000;
 
 std::atomic_int g_staleMs = kStaleLockMs;
 std::atomic_int g_waitMs = kLockWaitMs;
+
+int budgetMs()
+{
+    return std::max(g_staleMs.load() / kBudgetPart, kLeastBudgetMs);
+}
+int renewMs()
+{
+    return std::max(budgetMs() / kRenewPart, 5);
+}
+
+// This desk's monotonic clock, in milliseconds.
+qint64 monotonicMs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
 
 qint64 clockShiftFromEnvironment()
 {
@@ -133,12 +165,33 @@ QByteArray SharedFileLock::ownerRecord(qint64 pid, const QString &program, const
         + token + '\n';
 }
 
-SharedFileLock::SharedFileLock(const QString &filePath) : m_lockPath(filePath + QStringLiteral(".lock"))
+// The lease of a held lock: when it was last proven, whether it was found lost, and the thread
+// that renews it.
+struct SharedFileLock::Lease {
+    QMutex renewing; // one renewal at a time
+    std::atomic<qint64> provenAtMs{0}; // this desk's clock when the last proof began
+    std::atomic<int> lost{0}; // found taken from this desk
+    quint32 renewals = 0;
+    QMutex stopping;
+    QWaitCondition wake;
+    bool stop = false;
+    std::unique_ptr<QThread> thread;
+};
+
+const QString &SharedFileLock::lostReason()
+{
+    static const QString reason = QStringLiteral("書き込みの途中でこの席が止まっていた間に、ほかの席がロックを引き継いだ可能性があるため、書き込みませんでした");
+    return reason;
+}
+
+SharedFileLock::SharedFileLock(const QString &filePath)
+    : m_lockPath(filePath + QStringLiteral(".lock")), m_lease(std::make_unique<Lease>())
 {
     QByteArray token(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(token.data()), 4);
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    m_record = ownerRecord(currentProcessId(), program, token.toHex());
+    m_token = token.toHex();
+    m_record = ownerRecord(currentProcessId(), program, m_token);
 
     QElapsedTimer waited;
     waited.start();
@@ -148,6 +201,7 @@ SharedFileLock::SharedFileLock(const QString &filePath) : m_lockPath(filePath + 
     QByteArray seenBytes; // null until looked inside
     QElapsedTimer seenSince;
     for (;;) {
+        const qint64 tryStartedMs = monotonicMs();
         Attempt attempt = tryCreate();
         if (attempt == Attempt::Held) {
             // Watched by its stamp (which file, its size and date), which costs no open: a share
@@ -179,6 +233,9 @@ SharedFileLock::SharedFileLock(const QString &filePath) : m_lockPath(filePath + 
         if (attempt == Attempt::Owned) {
             m_locked = true;
             m_result = FileResult::success(filePath);
+            // A lock created fresh: no desk can have watched it before this try began.
+            m_lease->provenAtMs = tryStartedMs;
+            startRenewing();
             return;
         }
         if (attempt == Attempt::Failed) return;
@@ -225,24 +282,23 @@ SharedFileLock::Attempt SharedFileLock::tryCreate()
     return proveOwnership(kSettleMs);
 }
 
-// Writes this desk's record over a stale lock that still holds what was judged stale; the file
-// stays where it is (a share may refuse to delete it while another desk looks at it).
+// Takes over a stale lock: that very file is renamed aside to a name of this desk's own, which
+// only one desk can do; what moved must be what was judged stale (another taker may have put its
+// fresh lock there meanwhile: that one is put back where the place is still free). The lock is
+// then competed for by exclusive creation like any free lock.
 SharedFileLock::Attempt SharedFileLock::tryTakeOver(const QByteArray &staleContent)
 {
-    QFile file(m_lockPath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) return Attempt::Held;
-    if (file.readAll() != staleContent) return Attempt::Held;
-    if (!file.resize(0) || !file.seek(0) || file.write(m_record) != m_record.size() || !flushToStorage(file)) {
-        const int error = lastSystemError();
-        file.close();
-        m_result = systemFault(m_lockPath, error, QStringLiteral("残っていたロックファイルを引き継げません"));
-        return Attempt::Failed;
+    holdAt("lock.takeover");
+    const QString aside = m_lockPath + QLatin1Char('.') + QString::fromLatin1(m_token) + QStringLiteral(".old");
+    if (!renameOver(m_lockPath, aside)) return Attempt::Held;
+    const LockLook moved = look(aside);
+    if (moved.read && moved.bytes != staleContent && !QFileInfo::exists(m_lockPath)) {
+        renameOver(aside, m_lockPath);
+        return Attempt::Held;
     }
-    dateByShiftedClock(file);
-    file.close();
-    // Every desk waiting on a stale lock sees it stale at about the same moment and writes its
-    // own record over it: the last one written wins, and the others must see that before going on.
-    return proveOwnership(kTakeOverSettleMs);
+    removePatiently(aside, kAsideRetryMs);
+    if (!moved.read || moved.bytes != staleContent) return Attempt::Held;
+    return tryCreate();
 }
 
 // The lock is ours when, a moment after writing, it reads back as this desk's record.
@@ -260,17 +316,107 @@ bool SharedFileLock::stillHeld() const
     return now.read && now.bytes.startsWith(m_record);
 }
 
-// Deletes the lock file, closed, if it still holds this desk's record. Where the delete is
-// refused for a while, the file is moved aside under a name of its own (freeing the lock for the
-// others at once) and that is deleted; a file that still cannot go is reported by its path.
+bool SharedFileLock::mayCommit()
+{
+    Lease *const lease = m_lease.get();
+    if (!m_locked || !lease || lease->lost) return false;
+    // Proven afresh when the renewals have fallen behind; otherwise read back, for a share that
+    // let two desks create the lock at once.
+    const bool proven = monotonicMs() - lease->provenAtMs > renewMs() && renew();
+    if (!proven && !stillHeld()) lease->lost = 1;
+    return !lease->lost && monotonicMs() - lease->provenAtMs <= budgetMs();
+}
+
+// Proves the lock afresh: a new counter line after this desk's record, written through a handle
+// on the file that holds the record (a desk that took the lock over moved that file aside, so a
+// renewal never lands in another desk's lock), then read back by the lock's name.
+bool SharedFileLock::renew()
+{
+    Lease *const lease = m_lease.get();
+    if (!lease) return false;
+    QMutexLocker locker(&lease->renewing);
+    if (lease->lost) return false;
+    const qint64 startedMs = monotonicMs();
+    holdAt("lock.renew");
+    QFile file(m_lockPath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        if (faultOfSystemError(lastSystemError()) == FileFault::Missing) lease->lost = 1;
+        return false;
+    }
+    if (!file.readAll().startsWith(m_record)) {
+        lease->lost = 1;
+        return false;
+    }
+    const QByteArray line = QByteArray::number(++lease->renewals).rightJustified(10, '0') + '\n';
+    if (!file.seek(m_record.size()) || file.write(line) != line.size() || !flushToStorage(file)) return false;
+    dateByShiftedClock(file);
+    file.close();
+    if (!stillHeld()) {
+        lease->lost = 1;
+        return false;
+    }
+    lease->provenAtMs = std::max<qint64>(lease->provenAtMs, startedMs);
+    return true;
+}
+
+void SharedFileLock::startRenewing()
+{
+    Lease *lease = m_lease.get();
+    m_lease->thread.reset(QThread::create([this, lease] {
+        QMutexLocker locker(&lease->stopping);
+        while (!lease->stop && !lease->lost) {
+            lease->wake.wait(&lease->stopping, QDeadlineTimer(renewMs()));
+            if (lease->stop) break;
+            locker.unlock();
+            renew();
+            locker.relock();
+        }
+    }));
+    m_lease->thread->start();
+}
+
+void SharedFileLock::stopRenewing()
+{
+    if (!m_lease->thread) return;
+    {
+        QMutexLocker locker(&m_lease->stopping);
+        m_lease->stop = true;
+        m_lease->wake.wakeAll();
+    }
+    m_lease->thread->wait();
+    m_lease->thread.reset();
+}
+
+// Deletes the lock file if it still holds this desk's record. It is first renamed aside to a name
+// of this desk's own and looked at there: a lock another desk took over in the meantime is put
+// back and never deleted. Where the rename is refused for a while (a share refuses it while
+// another desk has the file open), the lock is deleted by its name once it still reads as ours;
+// a file that still cannot go is reported by its path.
 void SharedFileLock::release()
 {
     if (!m_locked) return;
+    stopRenewing();
     m_locked = false;
     if (!stillHeld()) return; // taken over by another desk: not ours to delete
-    if (removePatiently(m_lockPath, kDeleteRetryMs)) return;
-    const QString aside = m_lockPath + QLatin1Char('.') + QString::fromLatin1(m_record.right(33).left(32)) + QStringLiteral(".old");
-    if (QFile::rename(m_lockPath, aside) && removePatiently(aside, kAsideRetryMs)) return;
+    holdAt("lock.release");
+    const QString aside = m_lockPath + QLatin1Char('.') + QString::fromLatin1(m_token) + QStringLiteral(".old");
+    QElapsedTimer clock;
+    clock.start();
+    bool moved = false;
+    while (!(moved = renameOver(m_lockPath, aside)) && QFileInfo::exists(m_lockPath) && clock.elapsed() < kDeleteRetryMs)
+        QThread::msleep(unsigned(QRandomGenerator::global()->bounded(1, 6)));
+    if (moved) {
+        const LockLook there = look(aside);
+        if (there.read && !there.bytes.startsWith(m_record)) {
+            // Another desk's lock: back where it was, unless a newer lock stands there already.
+            if (!QFileInfo::exists(m_lockPath)) renameOver(aside, m_lockPath);
+            else removePatiently(aside, kAsideRetryMs);
+            return;
+        }
+        if (removePatiently(aside, kAsideRetryMs)) return;
+    } else {
+        if (!QFileInfo::exists(m_lockPath) || !stillHeld() || removePatiently(m_lockPath, kDeleteRetryMs)) return;
+    }
     const QString stuck = QFileInfo::exists(aside) ? aside : m_lockPath;
     std::fprintf(stderr, "%s\n",
                  qPrintable(QStringLiteral("ロックファイル %1 を削除できませんでした。ほかの席が開いたままの可能性があります").arg(stuck)));

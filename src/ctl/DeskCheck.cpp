@@ -7,6 +7,7 @@
 #include "board/LayoutSettings.h"
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
+#include "board/SharedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,12 @@ void DeskCheck::checkPersonFile()
         return;
     }
     QByteArray bytes;
+    // A replace that never finished (a desk that died or lost its lock half-way) leaves its new
+    // content beside: nothing proves it newer than later saves, so it is named, never put back.
+    for (const QString &left : kz::leftoverReplaces(path))
+        add(left, Problem::Where::File, 0,
+            QStringLiteral("書きかけのまま残った person.dat の書き換えです。person.dat に戻す前に中身を確かめて下さい。"
+                           "person.dat があれば、次の保存で削除されます"));
     if (!QFileInfo::exists(path)) {
         add(path, Problem::Where::File, 0, QStringLiteral("名簿のファイルがありません"));
         return;

@@ -68,6 +68,11 @@ private slots:
     void placeChangeFollowsReorderedNames();
     void namesEditorKeepsOtherDesksChanges();
     void placeOfRemovedPersonFails();
+    void placeChangeAmongNamesakes_data();
+    void placeChangeAmongNamesakes();
+    void personsPastTheCountAreNeverDropped();
+    void byteOrderMarkIsNamed();
+    void leftoverReplaceIsNeverPutBack();
     void untouchedEntriesKeepTheirBytes();
     void unreadPersonFileIsNeverWrittenOver_data();
     void unreadPersonFileIsNeverWrittenOver();
@@ -434,6 +439,91 @@ void TestBoardFiles::placeOfRemovedPersonFails()
     QVERIFY(!r);
     QVERIFY(r.reason.contains(QStringLiteral("「B」")));
     QCOMPARE(readBytes(a.personFile()), personDat({{"A", "a"}}));
+}
+
+// Two persons share a name: a destination saved while the file still lists everyone as this desk
+// shows them lands on the person at that place; once the namesakes were moved or changed on
+// another desk, the save is refused with a message naming them, and nothing is written.
+void TestBoardFiles::placeChangeAmongNamesakes_data()
+{
+    QTest::addColumn<QByteArray>("fileNow");
+    QTest::addColumn<QByteArray>("expected"); // empty: refused, the file stays as it is
+    const QList<Person> read = {{"A", "x"}, {"B", "y"}, {"A", "z"}};
+    QTest::newRow("as shown") << personDat(read) << personDat({{"A", "x"}, {"B", "y"}, {"A", "new"}});
+    QTest::newRow("namesakes swapped") << personDat({{"A", "z"}, {"B", "y"}, {"A", "x"}}) << QByteArray();
+    QTest::newRow("person moved up") << personDat({{"A", "x"}, {"A", "z"}, {"B", "y"}}) << QByteArray();
+    QTest::newRow("other namesake changed") << personDat({{"A", "w"}, {"B", "y"}, {"A", "z"}}) << QByteArray();
+}
+
+void TestBoardFiles::placeChangeAmongNamesakes()
+{
+    QFETCH(QByteArray, fileNow);
+    QFETCH(QByteArray, expected);
+    Desk a(m_dir->filePath("a"), m_shared);
+    a.setPersons({{"A", "x"}, {"B", "y"}, {"A", "z"}});
+    writeBytes(a.personFile(), fileNow);
+    a.state.personPlaces[2] = QStringLiteral("new");
+    const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(2));
+    if (expected.isEmpty()) {
+        QVERIFY(!r);
+        QVERIFY2(r.reason.contains(QStringLiteral("同じ名前")) && r.reason.contains(QStringLiteral("「A」")), qPrintable(r.reason));
+        QCOMPARE(readBytes(a.personFile()), fileNow);
+    } else {
+        QVERIFY2(r, qPrintable(r.reason));
+        QCOMPARE(readBytes(a.personFile()), expected);
+    }
+}
+
+// A person.dat that holds more persons than its count says (one added by hand) is never saved
+// over, which would drop them: every kind of save refuses and says why.
+void TestBoardFiles::personsPastTheCountAreNeverDropped()
+{
+    Desk a(m_dir->filePath("a"), m_shared);
+    const QByteArray file = personDat({{"A", "a"}, {"B", "b"}}) + lines({"C", "c"});
+    writeBytes(a.personFile(), file);
+    QVERIFY(loadPersons(a.state, a.paths));
+    QCOMPARE(a.state.personCount, qint16(2));
+    a.state.personPlaces[0] = QStringLiteral("x");
+    for (const PersonsChange &change : {PersonsChange::place(0), PersonsChange::names({"A", "B"}, {"a", "b"})}) {
+        const FileResult r = savePersons(a.state, a.paths, change);
+        QVERIFY(!r);
+        QVERIFY2(r.reason.contains(QStringLiteral("人数（2 人）")) && r.reason.contains(QStringLiteral("2 行")), qPrintable(r.reason));
+        QCOMPARE(readBytes(a.personFile()), file);
+    }
+    // Blank lines after the last person are no persons.
+    writeBytes(a.personFile(), personDat({{"A", "a"}, {"B", "b"}}) + "\r\n  \r\n");
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
+}
+
+void TestBoardFiles::byteOrderMarkIsNamed()
+{
+    writeBytes(m_desk->personFile(), "\xEF\xBB\xBF" + personDat({{"A", "a"}}));
+    const FileResult r = loadPersons(m_desk->state, m_desk->paths);
+    QVERIFY(!r);
+    QCOMPARE(r.line, 1);
+    QVERIFY2(r.reason.contains(QStringLiteral("バイト順マーク（BOM）")) && !r.reason.contains(QChar(0xFFFD)), qPrintable(r.reason));
+}
+
+// The temporary file of a replace that never finished (its desk died) is never put in
+// person.dat's place: a missing person.dat stays missing and a save names the file left over;
+// with person.dat there, the next save deletes it.
+void TestBoardFiles::leftoverReplaceIsNeverPutBack()
+{
+    Desk a(m_dir->filePath("a"), m_shared);
+    const QString left = a.personFile() + QStringLiteral(".0badf00d.tmp");
+    writeBytes(left, personDat({{"A", "old"}}));
+    QVERIFY(!loadPersons(a.state, a.paths));
+    QCOMPARE(readBytes(a.personFile()), kMissing);
+    a.setPersons({{"A", "new"}});
+    const FileResult r = savePersons(a.state, a.paths, PersonsChange::place(0));
+    QVERIFY(!r);
+    QVERIFY2(r.reason.contains(QDir::toNativeSeparators(left)), qPrintable(r.reason));
+    QCOMPARE(readBytes(a.personFile()), kMissing);
+
+    writeBytes(a.personFile(), personDat({{"A", "a"}}));
+    QVERIFY(savePersons(a.state, a.paths, PersonsChange::place(0)));
+    QCOMPARE(readBytes(a.personFile()), personDat({{"A", "new"}}));
+    QCOMPARE(QDir(m_shared).entryList(QDir::Files), QStringList({"person.dat"}));
 }
 
 void TestBoardFiles::untouchedEntriesKeepTheirBytes()

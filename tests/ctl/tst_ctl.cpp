@@ -343,8 +343,10 @@ private slots:
     {
         // person.dat says 3 but holds two persons; place.dat has a byte that is no code page 932
         // text; denmoto.dat holds an entry after its count; a memo file ends in a partial record and holds an unknown status; a memo file
-        // belongs to nobody on the board; the user is not on the board.
+        // belongs to nobody on the board; the user is not on the board; a replace of person.dat
+        // never finished.
         writeBytes(shared(QStringLiteral("person.dat")), lines({" 3 ", "山田", "在席", "鈴木", "外出"}));
+        writeBytes(shared(QStringLiteral("person.dat.0badf00d.tmp")), lines({" 1 ", "山田", "在席"}));
         writeBytes(local(QStringLiteral("place.dat")), " 2 \r\n" + sjis(u"会議"_qs) + "\r\n\x81\r\n");
         writeBytes(local(QStringLiteral("parametr.dat")),
                    lines({" 10 ", " 5 ", " 1200 ", " 300 ", " 10 ", "高橋"}));
@@ -369,6 +371,7 @@ private slots:
         QVERIFY2(has(u"denmoto.dat"_qs, u" 3 行目"_qs), qPrintable(r.out));
         QVERIFY2(has(u"山田.mem"_qs, u"300 の倍数"_qs), qPrintable(r.out));
         QVERIFY2(has(u"山田.mem"_qs, u"1 件目"_qs), qPrintable(r.out));
+        QVERIFY2(has(u"person.dat.0badf00d.tmp"_qs, u"書きかけ"_qs), qPrintable(r.out));
         QVERIFY(!r.out.contains(u"問題は見つかりませんでした"));
         QCOMPARE(snapshot(m_tmp.path()), before);
 
