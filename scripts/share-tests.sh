@@ -4,7 +4,8 @@
 # the server, as two computers have; scripts/smb/start-share.sh). The tests' shared folder lies
 # on the share and the desks take the two mounts in turn. Needs root (installs samba, smbnetfs and
 # fuse3 on first use; mounts through FUSE). The share is stopped afterwards, whatever happened;
-# exits non-zero when a test fails.
+# exits non-zero when a test fails. Then desks on both mounts save while one mount's client is
+# frozen again and again (scripts/smb/frozen-client.py).
 #
 #   scripts/share-tests.sh [build-dir]      # default build-test, as scripts/test.sh leaves it
 set -euo pipefail
@@ -28,4 +29,8 @@ started=$(date +%s)
 # Over the share a test takes minutes: Qt Test's own limit of 5 minutes per test is raised.
 KAZAMIBAN_SHARE_DIR=$one KAZAMIBAN_SHARE_DIR2=$two QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 QTEST_FUNCTION_TIMEOUT=1500000 \
     "$build/tests/robustness/tst_many_desks"
+# The first mount's client frozen for 7 s, six times, while desks on both mounts save and send
+# memos in loops and a reader of the server's files checks that nothing acknowledged goes back.
+command -v python3 >/dev/null || apt-get install -y -q --no-install-recommends python3 >&2
+python3 scripts/smb/frozen-client.py "$build/src/ctl/kazamiban-ctl" "$one" "$two" "$KZB_SMB_DIR/export" 6 7 3
 echo "== share tests passed in $(( $(date +%s) - started )) s"

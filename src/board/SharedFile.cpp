@@ -46,17 +46,27 @@ FileResult overwriteInPlace(const QString &path, const QByteArray &bytes)
 }
 
 // Whether the file holds exactly these bytes: a network share may take the data and lose it on
-// closing, so a write counts only once read back.
+// closing, so a write counts only once read back. A share's client may also show what it cached
+// before the write for a moment (after a reconnect, for a second or so): read again meanwhile.
 bool holds(const QString &path, const QByteArray &bytes)
 {
-    QByteArray now;
-    return readWholeFile(path, now, nullptr, ReadPatience::UnderOwnLock) && now == bytes;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QByteArray now;
+        if (readWholeFile(path, now, nullptr, ReadPatience::UnderOwnLock) && now == bytes) return true;
+        if (clock.elapsed() >= kRideOutMs) return false;
+        QThread::msleep(unsigned(g_rideOutPauseMs.load()) * 5);
+    }
 }
 
+// The write went through but does not read back: it may well be stored, so the user is not told
+// that it was not (trying again is harmless: a save applies only this desk's change).
 FileResult notAsWritten(const QString &path)
 {
     return FileResult::failure(path, FileFault::Content,
-                               QStringLiteral("書き込んだ内容を読み返すと違っていました。もう一度お試し下さい"));
+                               QStringLiteral("書き込んだ内容を読み返すと違っていました。保存されている可能性があります。"
+                                              "表示が新しくなってから確かめて下さい"));
 }
 
 } // namespace

@@ -55,7 +55,14 @@ constexpr int kSettleMs = 4;
 constexpr int kDeleteRetryMs = 300;
 constexpr int kAsideRetryMs = 2000;
 
-std::atomic_int g_staleMs = kStaleLockMs;
+// A test may shorten the stale period of a desk it starts as a process (KAZAMIBAN_TEST_STALE_MS).
+int staleFromEnvironment()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariable("KAZAMIBAN_TEST_STALE_MS").toInt(&ok);
+    return ok && ms > 0 ? ms : kStaleLockMs;
+}
+std::atomic_int g_staleMs = staleFromEnvironment();
 std::atomic_int g_waitMs = kLockWaitMs;
 
 int budgetMs()
@@ -172,6 +179,11 @@ struct SharedFileLock::Lease {
     std::atomic<qint64> provenAtMs{0}; // this desk's clock when the last proof began
     std::atomic<int> lost{0}; // found taken from this desk
     quint32 renewals = 0;
+    // The lock file, open while the lock is held: a file server that refuses to rename or delete
+    // a file another session holds open (Windows servers, Samba) then keeps every other desk from
+    // taking the lock over for as long as this desk's session lives, however long it stalls; the
+    // server closes it when the session dies. Renewals are written through it.
+    QFile held;
     QMutex stopping;
     QWaitCondition wake;
     bool stop = false;
@@ -338,11 +350,13 @@ bool SharedFileLock::renew()
     if (lease->lost) return false;
     const qint64 startedMs = monotonicMs();
     holdAt("lock.renew");
-    QFile file(m_lockPath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+    QFile fresh(m_lockPath);
+    QFile &file = lease->held.isOpen() ? lease->held : fresh;
+    if (!file.isOpen() && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
         if (faultOfSystemError(lastSystemError()) == FileFault::Missing) lease->lost = 1;
         return false;
     }
+    if (!file.seek(0)) return false;
     if (!file.readAll().startsWith(m_record)) {
         lease->lost = 1;
         return false;
@@ -350,7 +364,7 @@ bool SharedFileLock::renew()
     const QByteArray line = QByteArray::number(++lease->renewals).rightJustified(10, '0') + '\n';
     if (!file.seek(m_record.size()) || file.write(line) != line.size() || !flushToStorage(file)) return false;
     dateByShiftedClock(file);
-    file.close();
+    if (&file == &fresh) file.close();
     if (!stillHeld()) {
         lease->lost = 1;
         return false;
@@ -362,6 +376,9 @@ bool SharedFileLock::renew()
 void SharedFileLock::startRenewing()
 {
     Lease *lease = m_lease.get();
+    lease->held.setFileName(m_lockPath);
+    // Where it cannot be kept open, each renewal opens it for itself.
+    lease->held.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     m_lease->thread.reset(QThread::create([this, lease] {
         QMutexLocker locker(&lease->stopping);
         while (!lease->stop && !lease->lost) {
@@ -385,6 +402,7 @@ void SharedFileLock::stopRenewing()
     }
     m_lease->thread->wait();
     m_lease->thread.reset();
+    m_lease->held.close();
 }
 
 // Deletes the lock file if it still holds this desk's record. It is first renamed aside to a name

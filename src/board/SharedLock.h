@@ -78,7 +78,8 @@ private:
 };
 
 // Test seams. The stale period and the longest wait for a lock, in milliseconds (below 0 puts
-// back the real one); the commit budget is a sixth of the stale period, the renewal period a
+// back the real one; a desk started as a process takes the stale period from the environment
+// variable KAZAMIBAN_TEST_STALE_MS); the commit budget is a sixth of the stale period, the renewal period a
 // fifth of the budget. A shift of this desk's wall clock in seconds (also taken from the
 // environment variable KAZAMIBAN_TEST_CLOCK_SHIFT_S): its lock files are then dated by the
 // shifted clock, as on a share whose server takes the dates the desks give.

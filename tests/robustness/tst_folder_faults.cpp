@@ -17,6 +17,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,6 +305,7 @@ void TestFolderFaults::lockLeftByDeadDesk_data()
     QTest::addColumn<QString>("lockFile");
     QTest::addColumn<QString>("owner");
     QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<int>("staleMs"); // the desk's stale period, shortened (0: the real one)
     QProcess gone;
     gone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")}); // ends at once
     gone.waitForStarted();
@@ -315,10 +317,10 @@ void TestFolderFaults::lockLeftByDeadDesk_data()
                                  .arg(QSysInfo::machineHostName(), QString::fromLatin1(QSysInfo::machineUniqueId()),
                                       QString::fromLatin1(QSysInfo::bootUniqueId()));
     const QString elsewhere = QStringLiteral("4242\nkazamiban\nanother-desk\n");
-    QTest::newRow("person.dat, desk on this computer that died") << "person.dat.lock" << deadHere << 0;
-    QTest::newRow("person.dat, desk on another computer, long ago") << "person.dat.lock" << elsewhere << 60;
-    QTest::newRow("person.dat, desk on another computer, just now") << "person.dat.lock" << elsewhere << 0;
-    QTest::newRow("memo file, desk on another computer, just now") << "山田.mem.lock" << elsewhere << 0;
+    QTest::newRow("person.dat, desk on this computer that died") << "person.dat.lock" << deadHere << 0 << 0;
+    QTest::newRow("person.dat, desk on another computer, long ago") << "person.dat.lock" << elsewhere << 60 << 3000;
+    QTest::newRow("person.dat, desk on another computer, just now") << "person.dat.lock" << elsewhere << 0 << 0;
+    QTest::newRow("memo file, desk on another computer, just now") << "山田.mem.lock" << elsewhere << 0 << 3000;
 }
 
 // A lock file left next to a shared file by a desk that died: a desk on this computer is seen to
@@ -330,6 +332,7 @@ void TestFolderFaults::lockLeftByDeadDesk()
     QFETCH(QString, lockFile);
     QFETCH(QString, owner);
     QFETCH(int, ageSeconds);
+    QFETCH(int, staleMs);
     writeFolder();
     const QString lock = office->shared(lockFile);
     writeBytes(lock, owner.toUtf8());
@@ -339,6 +342,8 @@ void TestFolderFaults::lockLeftByDeadDesk()
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     }
     const auto other = office->otherDesk(QStringLiteral("鈴木"));
+    if (staleMs > 0) qputenv("KAZAMIBAN_TEST_STALE_MS", QByteArray::number(staleMs));
+    const auto realStale = qScopeGuard([] { qunsetenv("KAZAMIBAN_TEST_STALE_MS"); });
     QElapsedTimer clock;
     clock.start();
     const CtlRun r = lockFile.startsWith(QStringLiteral("person"))
@@ -347,6 +352,7 @@ void TestFolderFaults::lockLeftByDeadDesk()
                               QStringLiteral("--message"), QStringLiteral("至急")});
     qInfo("taken over after %lld ms", clock.elapsed());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (owner.contains(QStringLiteral("another-desk"))) QVERIFY(clock.elapsed() >= (staleMs > 0 ? staleMs : 30000));
     QVERIFY(!QFile::exists(lock));
     if (lockFile.startsWith(QStringLiteral("person")))
         QCOMPARE(readBytes(personFile()), personDat(kNames, {QStringLiteral("在席"), QStringLiteral("外出"), QStringLiteral("帰宅")}));
