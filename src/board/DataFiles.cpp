@@ -323,8 +323,8 @@ FileResult savePersonsLocked(const BoardState &s, const QString &path, const Per
                            "保存しませんでした。先頭行の人数を直してから、もう一度お試し下さい")
                 .arg(file.statedCount)
                 .arg(file.linesPastCount));
+    // Whether person.dat is still as read; the lock itself is checked right before the write.
     const auto stillCurrent = [&] {
-        if (!lock.stillHeld()) return false;
         QByteArray now;
         const FileResult again = readWholeFile(path, now);
         return again ? file.result.fault != FileFault::Missing && now == file.bytes : again.fault == FileFault::Missing && missing;

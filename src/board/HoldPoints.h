@@ -7,7 +7,7 @@
 // ("point=ms[xN],point=ms"; N: how many passes are held, every pass when left out).
 //
 // The points: "lock.takeover", "lock.release", "lock.renew", "replace.rename", "replace.inplace",
-// "memo.write".
+// "memo.write", "memo.status".
 
 #include <QString>
 

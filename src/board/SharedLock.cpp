@@ -50,6 +50,10 @@ constexpr int kLookInsideMs = 150;
 // Between writing the token and reading it back: time for a desk whose create raced ours on a
 // share that does not honour exclusive creation to write its own token over ours.
 constexpr int kSettleMs = 4;
+// After a take-over every desk that waited on the stale lock creates a new one at about the same
+// moment; on a share that does not honour exclusive creation, the last one written wins, and the
+// others must see that before going on.
+constexpr int kTakeOverSettleMs = 100;
 // How long a refused delete of the lock file is tried again before the file is moved aside, and
 // how long the file moved aside is then tried.
 constexpr int kDeleteRetryMs = 300;
@@ -214,7 +218,7 @@ SharedFileLock::SharedFileLock(const QString &filePath)
     QElapsedTimer seenSince;
     for (;;) {
         const qint64 tryStartedMs = monotonicMs();
-        Attempt attempt = tryCreate();
+        Attempt attempt = tryCreate(kSettleMs);
         if (attempt == Attempt::Held) {
             // Watched by its stamp (which file, its size and date), which costs no open: a share
             // refuses to delete a file while anyone has it open, so looking inside would stand in
@@ -269,9 +273,11 @@ SharedFileLock::~SharedFileLock()
 
 // Creates the lock file exclusively and writes this desk's record. A file that turns out to
 // hold something already is another desk's, created where the share let both creates succeed.
-SharedFileLock::Attempt SharedFileLock::tryCreate()
+SharedFileLock::Attempt SharedFileLock::tryCreate(int settleMs)
 {
-    QFile file(m_lockPath);
+    // Kept open once it proves ours, for as long as the lock is held (see Lease::held).
+    QFile &file = m_lease->held;
+    file.setFileName(m_lockPath);
     if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         const int error = lastSystemError();
         const FileFault fault = faultOfSystemError(error);
@@ -280,7 +286,10 @@ SharedFileLock::Attempt SharedFileLock::tryCreate()
         m_result = systemFault(m_lockPath, error, QStringLiteral("ロックファイルを作れません"));
         return Attempt::Failed;
     }
-    if (file.size() != 0) return Attempt::Held;
+    if (file.size() != 0) {
+        file.close();
+        return Attempt::Held;
+    }
     if (file.write(m_record) != m_record.size() || !flushToStorage(file)) {
         const int error = lastSystemError();
         file.close();
@@ -290,8 +299,9 @@ SharedFileLock::Attempt SharedFileLock::tryCreate()
         return Attempt::Failed;
     }
     dateByShiftedClock(file);
-    file.close();
-    return proveOwnership(kSettleMs);
+    const Attempt proven = proveOwnership(settleMs);
+    if (proven != Attempt::Owned) file.close();
+    return proven;
 }
 
 // Takes over a stale lock: that very file is renamed aside to a name of this desk's own, which
@@ -310,7 +320,7 @@ SharedFileLock::Attempt SharedFileLock::tryTakeOver(const QByteArray &staleConte
     }
     removePatiently(aside, kAsideRetryMs);
     if (!moved.read || moved.bytes != staleContent) return Attempt::Held;
-    return tryCreate();
+    return tryCreate(kTakeOverSettleMs);
 }
 
 // The lock is ours when, a moment after writing, it reads back as this desk's record.
@@ -350,6 +360,7 @@ bool SharedFileLock::renew()
     if (lease->lost) return false;
     const qint64 startedMs = monotonicMs();
     holdAt("lock.renew");
+    // Where the lock file could not be kept open, each renewal opens it for itself.
     QFile fresh(m_lockPath);
     QFile &file = lease->held.isOpen() ? lease->held : fresh;
     if (!file.isOpen() && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
@@ -376,9 +387,6 @@ bool SharedFileLock::renew()
 void SharedFileLock::startRenewing()
 {
     Lease *lease = m_lease.get();
-    lease->held.setFileName(m_lockPath);
-    // Where it cannot be kept open, each renewal opens it for itself.
-    lease->held.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     m_lease->thread.reset(QThread::create([this, lease] {
         QMutexLocker locker(&lease->stopping);
         while (!lease->stop && !lease->lost) {
@@ -415,7 +423,8 @@ void SharedFileLock::release()
     if (!m_locked) return;
     stopRenewing();
     m_locked = false;
-    if (!stillHeld()) return; // taken over by another desk: not ours to delete
+    // Not read first: the look at the file moved aside is the proof, and a lock that turns out to
+    // be another desk's goes back at once.
     holdAt("lock.release");
     const QString aside = m_lockPath + QLatin1Char('.') + QString::fromLatin1(m_token) + QStringLiteral(".old");
     QElapsedTimer clock;

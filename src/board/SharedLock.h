@@ -60,7 +60,7 @@ public:
 
 private:
     enum class Attempt { Owned, Held, Failed };
-    Attempt tryCreate();
+    Attempt tryCreate(int settleMs);
     Attempt tryTakeOver(const QByteArray &staleContent);
     Attempt proveOwnership(int settleMs);
     void release();
