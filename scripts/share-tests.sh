@@ -31,6 +31,6 @@ KAZAMIBAN_SHARE_DIR=$one KAZAMIBAN_SHARE_DIR2=$two QT_QPA_PLATFORM=offscreen LAN
     "$build/tests/robustness/tst_many_desks"
 # The first mount's client frozen for 7 s, six times, while desks on both mounts save and send
 # memos in loops and a reader of the server's files checks that nothing acknowledged goes back.
-command -v python3 >/dev/null || apt-get install -y -q --no-install-recommends python3 >&2
+command -v python3 >/dev/null || bash scripts/install-deps.sh python3 >&2
 python3 scripts/smb/frozen-client.py "$build/src/ctl/kazamiban-ctl" "$one" "$two" "$KZB_SMB_DIR/export" 6 7 3
 echo "== share tests passed in $(( $(date +%s) - started )) s"
