@@ -178,6 +178,17 @@ bool isTerminal(std::FILE *stream)
     return consoleOf(stream) != nullptr;
 }
 
+bool isSeen(std::FILE *stream)
+{
+    // A window program started without a console has no standard handles: the C runtime then
+    // gives -1, or -2 for a stream that was never connected.
+    const int fd = _fileno(stream);
+    const intptr_t os = fd < 0 ? -1 : _get_osfhandle(fd);
+    if (os == -1 || os == -2 || os == 0) return false;
+    const DWORD type = GetFileType(reinterpret_cast<HANDLE>(os));
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
 void writeStandardStream(std::FILE *stream, const QString &text)
 {
     if (const HANDLE console = consoleOf(stream)) {
@@ -274,6 +285,13 @@ bool renameOver(const QString &from, const QString &to)
 bool isTerminal(std::FILE *stream)
 {
     return ::isatty(::fileno(stream)) != 0;
+}
+
+bool isSeen(std::FILE *stream)
+{
+    struct stat st;
+    if (::fstat(::fileno(stream), &st) != 0) return false;
+    return ::isatty(::fileno(stream)) || S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode);
 }
 
 void writeStandardStream(std::FILE *stream, const QString &text)
