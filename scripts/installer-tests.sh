@@ -85,6 +85,18 @@ check "the installed board is still running" kill -0 "$board"
 kill "$board" 2>/dev/null || true
 "$wineserver" -k 2>/dev/null || true
 wait "$board" 2>/dev/null || true
+# A start-up error where nobody sees standard error (a shortcut's start; here the null device)
+# shows in a message box titled 風見盤.
+export program wine
+check "a start-up error without a console shows in a message box" xvfb-run -a bash -c '
+    "$wine" "$program/kazamiban.exe" --desk "C:\nowhere" -platform windows 2>/dev/null &
+    for _ in $(seq 1 60); do
+        xdotool search --name "^風見盤$" >/dev/null 2>&1 && exit 0
+        sleep 1
+    done
+    exit 1'
+"$wineserver" -k 2>/dev/null || true
+
 mkdir -p "$desk"
 printf '%s\r\n' 'Z:\office\' > "$desk/pathfile.dat"
 

@@ -185,8 +185,15 @@ bool isSeen(std::FILE *stream)
     const int fd = _fileno(stream);
     const intptr_t os = fd < 0 ? -1 : _get_osfhandle(fd);
     if (os == -1 || os == -2 || os == 0) return false;
-    const DWORD type = GetFileType(reinterpret_cast<HANDLE>(os));
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+    // A character device is seen when it is a console; the NUL device is not.
+    const HANDLE h = reinterpret_cast<HANDLE>(os);
+    DWORD mode = 0;
+    switch (GetFileType(h)) {
+    case FILE_TYPE_CHAR: return GetConsoleMode(h, &mode) != 0;
+    case FILE_TYPE_DISK:
+    case FILE_TYPE_PIPE: return true;
+    default: return false;
+    }
 }
 
 void writeStandardStream(std::FILE *stream, const QString &text)
