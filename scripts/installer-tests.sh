@@ -116,6 +116,7 @@ check "the uninstaller removed the uninstall entry" within_a_minute bash -c "! '
 check "the uninstaller removed the Run value" lacks_value "$run_key" Kazamiban
 check "the uninstaller removed the Start-menu entry" test ! -e "$link"
 check "the uninstaller kept the desk's files" test -f "$desk/pathfile.dat"
+rm -rf "$desk"
 "$wineserver" -w 2>/dev/null || true
 
 # Signing, with a certificate made for this run only.
