@@ -119,6 +119,19 @@ check "the uninstaller kept the desk's files" test -f "$desk/pathfile.dat"
 rm -rf "$desk"
 "$wineserver" -w 2>/dev/null || true
 
+# For all users (Wine's user is an administrator): into Program Files, the entry in the machine's
+# hive; the uninstaller given /AllUsers, as that entry says, removes both.
+machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kazamiban'
+"$wine" "$setup" /S /AllUsers
+everyone=$("$wine" winepath -u 'C:\Program Files\kazamiban' 2>/dev/null | tr -d '\r')
+check "/AllUsers installs into Program Files" test -f "$everyone/kazamiban.exe"
+regq "$machine_key" /v QuietUninstallString > "$work/machine"
+check "/AllUsers puts the uninstall entry into the machine's hive" grep -q 'Program Files.kazamiban.uninstall.exe" /S /AllUsers' "$work/machine"
+"$wine" "$everyone/uninstall.exe" /S /AllUsers
+check "the uninstaller for all users removed the program and its entry" within_a_minute bash -c "
+    [ ! -e '$everyone/kazamiban.exe' ] && ! '$wine' reg query '$machine_key' >/dev/null 2>&1"
+"$wineserver" -w 2>/dev/null || true
+
 # Signing, with a certificate made for this run only.
 openssl req -x509 -newkey rsa:2048 -nodes -subj "/CN=Kazamiban test" -days 1 \
     -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null

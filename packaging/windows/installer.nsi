@@ -90,9 +90,13 @@ FunctionEnd
 !insertmacro ChooseUsers "un."
 
 Function .onInit
+    ; The default folder as this user's (for all users $LOCALAPPDATA names another folder); a
+    ; folder given with /D stays.
+    SetShellVarContext current
+    StrCpy $R9 "$LOCALAPPDATA\Programs\kazamiban"
     Call ChooseUsers
     ${If} $AllUsers == 1
-    ${AndIf} $INSTDIR == "$LOCALAPPDATA\Programs\kazamiban"
+    ${AndIf} $INSTDIR == $R9
         StrCpy $INSTDIR "$PROGRAMFILES64\kazamiban"
     ${EndIf}
 FunctionEnd
