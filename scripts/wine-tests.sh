@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build (scripts/build-windows.sh, in build-windows/) under Wine: the test
 # programs through CTest on Qt's offscreen platform, the real board on a virtual X display (it
-# must open its window), and the two-systems check against the Linux build given as $1 (default
+# must open its window), the package as an office installs it (scripts/installer-tests.sh), and
+# the two-systems check against the Linux build given as $1 (default
 # build-test/, the one scripts/test.sh makes; skipped when it is not there). The Wine prefix is made
 # once (build-windows/wine) and reused; its server is stopped at the end.
 set -euo pipefail
@@ -9,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 linux_build="${1:-build-test}"
 out=build-windows
-bash scripts/install-deps.sh wine64 wine xvfb xauth xdotool
+bash scripts/install-deps.sh wine64 wine xvfb xauth xdotool icoutils osslsigncode openssl binutils-mingw-w64-x86-64
 # shellcheck source=wine-prefix.sh
 . scripts/wine-prefix.sh
 wineserver=/usr/lib/wine/wineserver
@@ -60,6 +61,11 @@ else
     failed=1
 fi
 rm -rf "$desk"
+
+# The package as an office gets it: resources, installer, uninstaller, start at sign-in, signing.
+start=$(date +%s)
+bash scripts/installer-tests.sh "$out" || failed=1
+echo "wine-tests: the installer tests took $(( $(date +%s) - start )) s"
 
 if [ -x "$linux_build/src/ctl/kazamiban-ctl" ]; then
     bash scripts/two-systems.sh "$linux_build" "$out" || failed=1

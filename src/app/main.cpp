@@ -8,19 +8,26 @@
 #include "mainwindow/Form1.h"
 #include "ui/DesktopNotice.h"
 #include "ui/Fonts.h"
+#include "ui/MessageBox.h"
 #include "ui/Saving.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-// UTF-8 into a pipe or a file, the text itself into a console, as kazamiban-ctl writes.
+// UTF-8 into a pipe or a file, the text itself into a console, as kazamiban-ctl writes. A board
+// started from a shortcut or a menu has nowhere to write: there, once a window can be shown, the
+// text shows in a message box as well.
 void say(FILE *to, const QString &text)
 {
     kz::writeStandardStream(to, text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
+    if (!kz::isSeen(to) && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ui::messageBox(text.trimmed(), ui::Buttons::Ok, QString(),
+                       to == stderr ? ui::Icon::Critical : ui::Icon::Information);
 }
 
 // Asks for no window: the usage text, or switching the start at login. Such a run needs no
@@ -36,13 +43,22 @@ bool windowless(int argc, char **argv)
 
 int runWindowless(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    // From a shortcut (no console) what the run says shows in a message box, which needs a
+    // window system; Windows always has one.
+    std::unique_ptr<QCoreApplication> app;
+    if (kz::isSeen(stdout) && kz::isSeen(stderr))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QString error;
     const std::optional<app::StartOptions> options =
         app::parseStartOptions(QCoreApplication::arguments().mid(1), error);
     if (!options) {
-        say(stderr, QStringLiteral("kazamiban: ") + error);
-        say(stderr, app::startUsage());
+        say(stderr, QStringLiteral("kazamiban: ") + error + QLatin1Char('\n') + app::startUsage());
         return 2;
     }
     if (options->autostart) {
@@ -69,8 +85,7 @@ int main(int argc, char **argv)
     const std::optional<app::StartOptions> options =
         app::parseStartOptions(QApplication::arguments().mid(1), error);
     if (!options) {
-        say(stderr, QStringLiteral("kazamiban: ") + error);
-        say(stderr, app::startUsage());
+        say(stderr, QStringLiteral("kazamiban: ") + error + QLatin1Char('\n') + app::startUsage());
         return 2;
     }
     error = app::enterDesk(*options);

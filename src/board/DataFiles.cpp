@@ -26,6 +26,12 @@ const QString kPlacesFile = QStringLiteral("place.dat");
 const QString kSourcesFile = QStringLiteral("denmoto.dat");
 const QString kPersonsFile = QStringLiteral("person.dat");
 
+} // namespace
+
+QStringList localFileNames() { return {kPathFile, kSettingsFile, kPlacesFile, kSourcesFile}; }
+
+namespace {
+
 // A person.dat that ends before its count, or in the middle of a line, may be half-written by
 // another desk: read it again this many times, this far apart (one second in all), before the
 // load counts as failed. Short pauses catch the file soon after the writer is done.

@@ -14,6 +14,10 @@
 
 namespace kz {
 
+// The names of the four files a desk keeps in its working directory: pathfile.dat, parametr.dat,
+// place.dat and denmoto.dat.
+QStringList localFileNames();
+
 // pathfile.dat. A missing or empty file leaves dataFolder as it was and is not a fault.
 FileResult loadDataFolder(BoardState &s, const DeskPaths &desk);
 FileResult saveDataFolder(const BoardState &s, const DeskPaths &desk);

@@ -1,5 +1,6 @@
 #include "board/FileResult.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -13,9 +14,11 @@ namespace kz {
 QString FileResult::message() const
 {
     if (ok) return {};
+    // The path as the desk's system writes paths: with backslashes on Windows.
+    const QString shown = QDir::toNativeSeparators(path);
     if (line > 0)
-        return QStringLiteral("%1 の %2 行目を読めません: %3").arg(path).arg(line).arg(reason);
-    return QStringLiteral("%1: %2").arg(path, reason);
+        return QStringLiteral("%1 の %2 行目を読めません: %3").arg(shown).arg(line).arg(reason);
+    return QStringLiteral("%1: %2").arg(shown, reason);
 }
 
 int lastSystemError()
@@ -114,7 +117,7 @@ bool mayPass(FileFault fault)
 FileResult systemFault(const QString &path, int code, const QString &doing)
 {
     const FileFault fault = faultOfSystemError(code);
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     QString reason;
     switch (fault) {
     case FileFault::Missing:

@@ -178,6 +178,24 @@ bool isTerminal(std::FILE *stream)
     return consoleOf(stream) != nullptr;
 }
 
+bool isSeen(std::FILE *stream)
+{
+    // A window program started without a console has no standard handles: the C runtime then
+    // gives -1, or -2 for a stream that was never connected.
+    const int fd = _fileno(stream);
+    const intptr_t os = fd < 0 ? -1 : _get_osfhandle(fd);
+    if (os == -1 || os == -2 || os == 0) return false;
+    // A character device is seen when it is a console; the NUL device is not.
+    const HANDLE h = reinterpret_cast<HANDLE>(os);
+    DWORD mode = 0;
+    switch (GetFileType(h)) {
+    case FILE_TYPE_CHAR: return GetConsoleMode(h, &mode) != 0;
+    case FILE_TYPE_DISK:
+    case FILE_TYPE_PIPE: return true;
+    default: return false;
+    }
+}
+
 void writeStandardStream(std::FILE *stream, const QString &text)
 {
     if (const HANDLE console = consoleOf(stream)) {
@@ -274,6 +292,13 @@ bool renameOver(const QString &from, const QString &to)
 bool isTerminal(std::FILE *stream)
 {
     return ::isatty(::fileno(stream)) != 0;
+}
+
+bool isSeen(std::FILE *stream)
+{
+    struct stat st;
+    if (::fstat(::fileno(stream), &st) != 0) return false;
+    return ::isatty(::fileno(stream)) || S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode);
 }
 
 void writeStandardStream(std::FILE *stream, const QString &text)

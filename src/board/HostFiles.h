@@ -92,6 +92,11 @@ bool renameOver(const QString &from, const QString &to);
 // than a pipe or a file.
 bool isTerminal(std::FILE *stream);
 
+// Whether what is written to the stream can be seen: it goes to a terminal or console, a pipe or
+// a file. A program started from a shortcut or a desktop's menu has none of these (on Windows no
+// handle at all), so what it has to say must be shown in a window.
+bool isSeen(std::FILE *stream);
+
 // Writes text to standard output or standard error. A pipe or a file gets the UTF-8 bytes exactly
 // (on Windows in binary mode, so a line feed is not turned into CR LF); a Windows console gets
 // the text through the console's UTF-16 API, so Japanese shows whatever the console's code page.

@@ -87,6 +87,27 @@ void paintOrange(QWidget *w)
     ui::setForeColor(w, Qt::black);
 }
 
+// The date and the time as every desk writes them (kz::memoStamp) are wider than their
+// design places in some faces: a label too narrow for its text widens, the date to the left, where
+// the pad is empty, the time to the right up to the border, so neither is cut or wrapped.
+void fitToText(QLabel *label, const QRect &design, bool growLeft)
+{
+    // The text and one blank after it, so that the date never runs into the time.
+    const QString shown = label->text().remove(QRegularExpression(QStringLiteral(" +$")));
+    const int needed = label->fontMetrics().horizontalAdvance(shown + QLatin1Char(' ')) + 1;
+    QRect r = design;
+    if (needed > r.width()) {
+        if (growLeft) {
+            r.setLeft(r.right() + 1 - needed);
+        } else {
+            const int borderInside = ui::pixelsX(pad::kWidth) - 5;
+            r.setRight(std::max(r.right(), std::min(r.left() + needed - 1, borderInside - 1)));
+            r.setLeft(std::min(r.left(), r.right() + 1 - needed));
+        }
+    }
+    label->setGeometry(r);
+}
+
 QLabel *makeLabel(QWidget *parent, const char *name, const QRectF &place, const QString &caption,
                   const QFont &font, Qt::Alignment align = Qt::AlignLeft)
 {
@@ -99,6 +120,13 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QRectF &place, const 
     label->setText(caption);
     paintOrange(label);
     ui::placeTwips(label, place);
+    // A fixed caption stays on one line whatever faces the desk has: where its design place is
+    // too narrow for it in this face, the label widens rather than wrapping and losing its
+    // second line.
+    if (!caption.isEmpty()) {
+        label->setWordWrap(false);
+        fitToText(label, label->geometry(), false);
+    }
     return label;
 }
 
@@ -121,27 +149,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QRectF &place,
     button->setAutoDefault(true);
     ui::placeTwips(button, place);
     return button;
-}
-
-// The date and the time as every desk writes them (kz::memoStamp) are wider than their
-// design places in some faces: a label too narrow for its text widens, the date to the left, where
-// the pad is empty, the time to the right up to the border, so neither is cut or wrapped.
-void fitToText(QLabel *label, const QRect &design, bool growLeft)
-{
-    // The text and one blank after it, so that the date never runs into the time.
-    const QString shown = label->text().remove(QRegularExpression(QStringLiteral(" +$")));
-    const int needed = label->fontMetrics().horizontalAdvance(shown + QLatin1Char(' ')) + 1;
-    QRect r = design;
-    if (needed > r.width()) {
-        if (growLeft) {
-            r.setLeft(r.right() + 1 - needed);
-        } else {
-            const int borderInside = ui::pixelsX(pad::kWidth) - 5;
-            r.setRight(std::max(r.right(), std::min(r.left() + needed - 1, borderInside - 1)));
-            r.setLeft(std::min(r.left(), r.right() + 1 - needed));
-        }
-    }
-    label->setGeometry(r);
 }
 
 // The selected option's code in a group (its number within the group), 0 when none.

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace settings {
 
 void setUpDialog(QWidget *window, bool sizable)
@@ -35,12 +37,28 @@ void setUpDialog(QWidget *window, bool sizable)
 
 namespace {
 
+// The designed outer size holds a title bar of its day; a taller one (Windows 10 and 11) would
+// hide the foot of the dialog. The inside keeps room for every button, shown or not yet, up to
+// the whole designed size: the frame is taken off only where the design left room for it.
+void keepButtonsWhole(QWidget *window, QSizeF outer)
+{
+    constexpr int kMargin = 4; // pixels between the lowest, rightmost button and the edge
+    QRect buttons;
+    for (const QPushButton *b : window->findChildren<QPushButton *>())
+        buttons |= QRect(b->mapTo(window, QPoint(0, 0)), b->size());
+    if (buttons.isNull()) return;
+    const int width = std::min(ui::pixelsX(outer.width()), buttons.right() + 1 + kMargin);
+    const int height = std::min(ui::pixelsY(outer.height()), buttons.bottom() + 1 + kMargin);
+    window->resize(std::max(window->width(), width), std::max(window->height(), height));
+}
+
 void placeAtBoard(QWidget *window, QSizeF outer, bool sizable)
 {
     const QPointF corner = boardOuterTwips().topLeft();
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     ui::resizeOuterTwips(window, outer.width(), outer.height());
+    keepButtonsWhole(window, outer);
     ui::placeOuter(window, corner);
     if (!sizable) window->setFixedSize(window->size());
 }

@@ -1,6 +1,8 @@
 #include "ui/HelpWindow.h"
 
 #include "ui/Fonts.h"
+#include "ui/Placement.h"
+#include "ui/Twips.h"
 
 #include <QPointer>
 #include <QTextBrowser>
@@ -60,6 +62,15 @@ void showHelp(QWidget *parent)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(text);
         window->resize(520, 480);
+        // Over the middle of the board, but whole on the screen: the board stands at the
+        // screen's corner, and a window centred on it would have its title bar above the screen.
+        // The native window is made first, so that its frame counts.
+        window->winId();
+        const QSize outer = window->frameGeometry().size();
+        const QWidget *over = parent ? parent->window() : nullptr;
+        const QPoint centre = over ? over->frameGeometry().center() : QPoint(outer.width() / 2, outer.height() / 2);
+        const QPoint at = keptOnScreen(centre - QPoint(outer.width() / 2, outer.height() / 2), outer);
+        placeOuter(window, {twipsX(at.x()), twipsY(at.y())});
     }
     window->show();
     window->raise();

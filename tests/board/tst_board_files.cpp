@@ -361,7 +361,7 @@ void TestBoardFiles::failedWritesAreReported()
     m_desk->state.dataFolder = QStringLiteral("\\\\nowhere\\share\\");
     const FileResult r = savePersons(m_desk->state, m_desk->paths, PersonsChange::place(0));
     QVERIFY(!r);
-    QVERIFY(r.message().contains(QStringLiteral("//nowhere/share")));
+    QVERIFY(r.message().contains(QDir::toNativeSeparators(QStringLiteral("//nowhere/share"))));
     QCOMPARE(m_desk->state.personPlaces[0], QStringLiteral("a"));
 }
 

@@ -147,7 +147,8 @@ private slots:
         QTest::newRow("--strict with a value")
             << QStringList{"memo", "send", "--to", "鈴木", "--strict=1"} << 2 << u"--strict"_qs;
         QTest::newRow("desk that does not exist")
-            << QStringList{"--desk", "/nonexistent/desk", "persons"} << 1 << u"/nonexistent/desk"_qs;
+            << QStringList{"--desk", "/nonexistent/desk", "persons"} << 1
+            << QDir::toNativeSeparators(u"/nonexistent/desk"_qs); // as the desk's system writes paths
     }
     void failuresAndUsageErrors()
     {

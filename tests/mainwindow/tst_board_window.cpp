@@ -5,6 +5,7 @@
 #include "board/DataFiles.h"
 #include "mainwindow/Form1.h"
 #include "ui/LongText.h"
+#include "ui/Placement.h"
 #include "ui/Twips.h"
 
 #include "support/Boxes.h"
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -182,9 +184,20 @@ void TestBoardWindow::menuBarHoldsEveryItem()
     QCOMPARE(menus, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"),
                                  QStringLiteral("オプション(&O)"), QStringLiteral("ヘルプ(&H)")}));
 
+    // The help window opens over the board, yet whole on the screen, title bar included, with
+    // the board in a corner of the screen.
+    QTRY_VERIFY(!ui::placing(board));
+    const QRect room = board->screen()->availableGeometry();
+    board->move(room.bottomRight() - QPoint(board->frameGeometry().width() - 1, board->frameGeometry().height() - 1));
     board->findChild<QAction *>(QStringLiteral("m51"))->trigger();
     QWidget *help = board->findChild<QWidget *>(QStringLiteral("HelpWindow"));
     QVERIFY(help && help->isVisible());
+    QTRY_VERIFY(!ui::placing(help));
+    const QRect helpFrame = help->frameGeometry(), boardFrame = board->frameGeometry();
+    QVERIFY2(room.contains(helpFrame) && helpFrame.contains(boardFrame.center()),
+             qPrintable(QStringLiteral("help (%1,%2) %3x%4, board (%5,%6) %7x%8")
+                            .arg(helpFrame.x()).arg(helpFrame.y()).arg(helpFrame.width()).arg(helpFrame.height())
+                            .arg(boardFrame.x()).arg(boardFrame.y()).arg(boardFrame.width()).arg(boardFrame.height())));
     help->close();
 
     // m11 stops the refresh before the data folder dialog opens.

@@ -78,6 +78,12 @@ private slots:
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) < label->width(), name);
             QVERIFY2(label->geometry().right() < f->width() - 5, name);
         }
+        // The fixed captions show whole, each on one line, whatever faces the desk has.
+        for (const char *name : {"Label2", "Label5", "Label6", "Label7", "Label8", "Label10", "Label11"}) {
+            auto *label = control<QLabel>(f, name);
+            QVERIFY2(!label->wordWrap(), name);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(), name);
+        }
         auto *date = control<QLabel>(f, "Label3");
         QVERIFY(date->x() + date->fontMetrics().horizontalAdvance(date->text())
                 < control(f, "Label4")->x());

@@ -32,6 +32,7 @@ private slots:
     void dragDropsOnTargetUnderCursor();
     void dragReleasedElsewhereDropsNothing();
     void messageBoxKeepsTimersTicking();
+    void messageBoxIsAsWideAsItsTitle();
     void cursorIsReadAndSet();
     void japaneseFacesResolveToInstalledFonts();
 };
@@ -219,6 +220,25 @@ void TestWindowServices::messageBoxKeepsTimersTicking()
     QVERIFY(ticks >= 3);
     QCOMPARE(title, QStringLiteral("風見盤"));
     QCOMPARE(text, QStringLiteral("一行目\n二行目"));
+}
+
+void TestWindowServices::messageBoxIsAsWideAsItsTitle()
+{
+    const QString title = QStringLiteral("データファイルが見つかりません（共有フォルダの確認）");
+    int width = 0, needed = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        QFont bold = box->font();
+        bold.setBold(true);
+        width = box->width();
+        needed = QFontMetrics(bold).horizontalAdvance(title);
+        box->accept();
+    });
+    closer.start(10);
+    ui::messageBox(QStringLiteral("OK?"), ui::Buttons::Ok, title);
+    QVERIFY2(width > needed, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(needed)));
 }
 
 void TestWindowServices::cursorIsReadAndSet()
