@@ -348,14 +348,16 @@ FileResult savePersonsLocked(const BoardState &s, const QString &path, const Per
             return FileResult::failure(
                 path, QStringLiteral("「%1」さんはほかの席で名簿から外されたため、行き先を保存できませんでした").arg(name));
         // A name that stands once is that person wherever they stand now. Among namesakes only
-        // the place in the list tells them apart, and only while the file still lists everyone
-        // else as this desk shows them (a namesake moved or changed elsewhere would otherwise
-        // have this change land on them).
+        // the place in the list tells them apart, and only while the file still lists every name
+        // where this desk shows it and each other namesake with the destination this desk shows
+        // (namesakes swapped or moved elsewhere would otherwise have this change land on the
+        // wrong one). A change to anybody else's destination does not stand in the way.
         int at = int(file.names.indexOf(name));
         if (namesakes > 1) {
             bool asShown = file.count() == writableCount(s.personCount);
             for (int j = 0; asShown && j < file.count(); ++j)
-                asShown = file.names[j] == s.personNames[j] && (j == change.index || file.places[j] == s.personPlaces[j]);
+                asShown = file.names[j] == s.personNames[j]
+                    && (j == change.index || file.names[j] != name || file.places[j] == s.personPlaces[j]);
             if (!asShown)
                 return FileResult::failure(
                     path, FileFault::Content,

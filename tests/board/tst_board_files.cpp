@@ -453,6 +453,8 @@ void TestBoardFiles::placeChangeAmongNamesakes_data()
     QTest::newRow("namesakes swapped") << personDat({{"A", "z"}, {"B", "y"}, {"A", "x"}}) << QByteArray();
     QTest::newRow("person moved up") << personDat({{"A", "x"}, {"A", "z"}, {"B", "y"}}) << QByteArray();
     QTest::newRow("other namesake changed") << personDat({{"A", "w"}, {"B", "y"}, {"A", "z"}}) << QByteArray();
+    QTest::newRow("someone else's destination changed")
+        << personDat({{"A", "x"}, {"B", "w"}, {"A", "z"}}) << personDat({{"A", "x"}, {"B", "w"}, {"A", "new"}});
 }
 
 void TestBoardFiles::placeChangeAmongNamesakes()
