@@ -17,6 +17,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox dbus
   libfuse3-dev fuse3
   libboost-dev libssl-dev libsodium-dev
+  chromium chromium-driver python3-selenium
   "$@"
 )
 if ! command -v apt-get >/dev/null 2>&1; then
