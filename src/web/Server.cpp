@@ -115,6 +115,7 @@ struct Subscriber {
     asio::steady_timer wake;
     QString account;
     std::deque<std::string> queue;
+    bool gone = false; // the client went away, or the stream ends
 };
 
 std::string event(const char *name, const QByteArray &json)
@@ -455,7 +456,7 @@ struct Server::Impl {
 
     // ---- Event streams --------------------------------------------------------------------
     template <class Stream>
-    awaitable<void> eventStream(Stream &stream, const Request &req, const QString &me)
+    awaitable<void> eventStream(Stream &stream, const Request &req, const Peer &peer, const QString &me)
     {
         http::response<http::empty_body> res{http::status::ok, req.version()};
         res.set(http::field::server, "kazamiban-web");
@@ -490,23 +491,56 @@ struct Server::Impl {
         subscribers[me].push_back(sub);
         startPolling();
 
-        for (;;) {
-            while (!sub->queue.empty()) {
+        // A reader that notices at once when the client goes away (a phone put to sleep, a
+        // closed tab), so that its connection is given back without waiting for the next write.
+        auto reader = std::make_shared<Subscriber>(io.get_executor(), me);
+        reader->wake.expires_at(asio::steady_timer::time_point::max());
+        bool readerDone = false;
+        // Its read has no time limit (a stream is quiet by nature); each write keeps its own.
+        beast::get_lowest_layer(stream).expires_never();
+        asio::co_spawn(
+            io,
+            [&stream, sub, reader, &readerDone]() -> awaitable<void> {
+                char sink[256];
+                boost::system::error_code e;
+                while (!e)
+                    co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, e));
+                readerDone = true;
+                sub->gone = true;
+                sub->wake.cancel();
+                reader->wake.cancel();
+            },
+            asio::detached);
+
+        while (!sub->gone) {
+            while (!sub->queue.empty() && !sub->gone) {
                 const std::string msg = std::move(sub->queue.front());
                 sub->queue.pop_front();
                 beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(options.readTimeoutSeconds));
                 co_await asio::async_write(stream, http::make_chunk(asio::buffer(msg)),
                                            asio::redirect_error(use_awaitable, ec));
                 if (ec)
-                    co_return;
+                    sub->gone = true;
             }
+            if (sub->gone)
+                break;
             sub->wake.expires_after(std::chrono::seconds(options.heartbeatSeconds));
             co_await sub->wake.async_wait(asio::redirect_error(use_awaitable, ec));
-            if (!ec && sub->queue.empty())
+            if (!ec && sub->queue.empty() && !sub->gone) {
+                // A quiet stream: its session or token must still be good (a revoke, a logout
+                // elsewhere, an expiry end it), and a line keeps proxies from closing it.
+                auto asking = on(files, [this, &req, &peer] { return account(req, peer); });
+                const std::optional<QString> who = co_await std::move(asking);
+                if (!who || *who != me)
+                    break;
                 sub->queue.push_back(": keep-alive\n\n");
-            if (io.stopped())
-                co_return;
+            }
         }
+        // The reader must be done with the stream before the connection lets it go.
+        sub->gone = true;
+        beast::get_lowest_layer(stream).cancel();
+        if (!readerDone)
+            co_await reader->wake.async_wait(asio::redirect_error(use_awaitable, ec));
     }
 
     void startPolling()
@@ -619,7 +653,7 @@ struct Server::Impl {
                 auto asking = on(files, [this, &req, &peer] { return account(req, peer); });
                 const std::optional<QString> who = co_await std::move(asking);
                 if (who) {
-                    co_await eventStream(stream, req, *who);
+                    co_await eventStream(stream, req, peer, *who);
                     break;
                 }
                 Response res = failure(req, 401, QStringLiteral("ログインしてください"));
@@ -677,7 +711,11 @@ struct Server::Impl {
             if (ec) {
                 if (ec == asio::error::operation_aborted)
                     co_return;
-                continue; // out of descriptors for a moment, a connection reset before it was taken
+                // Out of descriptors for a moment, a connection reset before it was taken: a
+                // short pause rather than a loop that spins.
+                asio::steady_timer pause(io, std::chrono::milliseconds(100));
+                co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+                continue;
             }
             const auto remote = socket.remote_endpoint(ec);
             if (ec)

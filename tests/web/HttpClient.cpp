@@ -61,6 +61,7 @@ struct EventStream::Impl {
     tcp::socket socket{io};
     QByteArray received;
     int status = 0;
+    bool closed = false;
 };
 
 EventStream::EventStream(quint16 port, const QByteArray &target, const Headers &headers)
@@ -100,8 +101,10 @@ bool EventStream::waitFor(const QByteArray &text, int milliseconds)
             d->io.run();
             return d->received.contains(text);
         }
-        if (failed)
+        if (failed) {
+            d->closed = true;
             return d->received.contains(text);
+        }
     }
     if (d->status == 0 && d->received.startsWith("HTTP/1.1 "))
         d->status = d->received.mid(9, 3).toInt();
@@ -109,6 +112,13 @@ bool EventStream::waitFor(const QByteArray &text, int milliseconds)
 }
 
 QByteArray EventStream::received() const { return d->received; }
+
+bool EventStream::waitClosed(int milliseconds)
+{
+    // Nothing the server sends holds a NUL byte: this reads until the end or the time is up.
+    waitFor(QByteArray(1, '\0'), milliseconds);
+    return d->closed;
+}
 
 int EventStream::status() const
 {

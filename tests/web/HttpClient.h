@@ -33,6 +33,8 @@ public:
     bool waitFor(const QByteArray &text, int milliseconds = 5000);
     QByteArray received() const;
     int status() const;
+    // True when the server closed the stream within the time.
+    bool waitClosed(int milliseconds = 5000);
 
 private:
     struct Impl;

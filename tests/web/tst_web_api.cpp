@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <thread>
 
 using namespace kztest;
@@ -30,13 +31,14 @@ const QString kPassword = QStringLiteral("pass-word-1");
 
 // The server with its state and shared folder, serving on a thread of its own.
 struct Running {
-    Running(const QString &shared, const QString &state, const QStringList &proxies = {})
+    Running(const QString &shared, const QString &state, const std::function<void(kz::web::ServerOptions &)> &tweak = {})
         : accounts(state), desk(shared, QString(), [](auto &&...) {})
     {
         kz::web::ServerOptions o;
         o.port = 0;
-        o.trustedProxies = proxies;
         o.pollMilliseconds = 50;
+        if (tweak)
+            tweak(o);
         server = std::make_unique<kz::web::Server>(o, accounts, desk);
         QString error;
         if (!server->listen(error))
@@ -315,14 +317,34 @@ private slots:
         QVERIFY(again.body.isEmpty());
     }
 
+    // A session outlives a restart of the server; a revoke ends it at once, and its open event
+    // stream at its next quiet moment.
     void sessionsSurviveRestartUntilRevoked()
     {
         const Headers yamada = as(QStringLiteral("山田"));
-        m_server = std::make_unique<Running>(shared(), state());
+        m_server = std::make_unique<Running>(shared(), state(), [](kz::web::ServerOptions &o) { o.heartbeatSeconds = 1; });
         QCOMPARE(request(port(), "GET", "/api/board", {}, yamada).status, 200);
+        EventStream stream(port(), "/api/events", yamada);
+        QVERIFY(stream.waitFor("event: board"));
+        QVERIFY(stream.waitFor(": keep-alive"));
         QString error;
         QCOMPARE(kz::web::Accounts(state()).revokeSessions(QStringLiteral("山田"), error), 1);
         QCOMPARE(request(port(), "GET", "/api/board", {}, yamada).status, 401);
+        QVERIFY(stream.waitClosed());
+    }
+
+    // One address holds only so many connections; a closed one makes room again.
+    void connectionsPerAddress()
+    {
+        m_server = std::make_unique<Running>(shared(), state(), [](kz::web::ServerOptions &o) { o.maxPerAddress = 2; });
+        const Headers yamada = as(QStringLiteral("山田"));
+        auto first = std::make_unique<EventStream>(port(), "/api/events", yamada);
+        EventStream second(port(), "/api/events", yamada);
+        QVERIFY(first->waitFor("event: board"));
+        QVERIFY(second.waitFor("event: board"));
+        QCOMPARE(request(port(), "GET", "/api/board", {}, yamada).status, 0);
+        first.reset();
+        QTRY_COMPARE(request(port(), "GET", "/api/board", {}, yamada).status, 200);
     }
 
     void securityHeaders()
@@ -344,7 +366,7 @@ private slots:
     // ignored.
     void trustedProxy()
     {
-        m_server = std::make_unique<Running>(shared(), state(), QStringList{QStringLiteral("127.0.0.1")});
+        m_server = std::make_unique<Running>(shared(), state(), [](kz::web::ServerOptions &o) { o.trustedProxies = {"127.0.0.1"}; });
         const QByteArray body = QJsonDocument(QJsonObject{{"name", "山田"}, {"password", kPassword}}).toJson();
         const HttpReply r = request(port(), "POST", "/api/login", body,
                                     {{"X-Forwarded-Proto", "https"}, {"X-Forwarded-For", "198.51.100.7"},
