@@ -16,7 +16,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipaexfont-gothic
   xvfb xauth xdotool x11-utils openbox dbus
   libfuse3-dev fuse3
-  libboost-dev libssl-dev libsodium-dev
+  libboost-dev libssl-dev libsodium-dev openssl
   chromium chromium-driver python3-selenium
   "$@"
 )

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include <chrono>
 
@@ -15,16 +17,14 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-HttpReply request(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body,
-                  const Headers &headers)
+namespace {
+
+template <class Stream>
+HttpReply exchange(Stream &stream, quint16 port, const QByteArray &method, const QByteArray &target,
+                   const QByteArray &body, const Headers &headers)
 {
     HttpReply reply;
-    asio::io_context io;
-    beast::tcp_stream stream(io);
     boost::system::error_code ec;
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-    if (ec)
-        return reply;
     http::request<http::string_body> req;
     req.method_string(std::string(method.constData(), size_t(method.size())));
     req.target(std::string(target.constData(), size_t(target.size())));
@@ -54,6 +54,36 @@ HttpReply request(quint16 port, const QByteArray &method, const QByteArray &targ
             QByteArray(f.value().data(), qsizetype(f.value().size()));
     reply.body = QByteArray(res.body().data(), qsizetype(res.body().size()));
     return reply;
+}
+
+} // namespace
+
+HttpReply request(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body,
+                  const Headers &headers)
+{
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    boost::system::error_code ec;
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    if (ec)
+        return {};
+    return exchange(stream, port, method, target, body, headers);
+}
+
+HttpReply requestTls(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body,
+                     const Headers &headers)
+{
+    asio::io_context io;
+    asio::ssl::context tls(asio::ssl::context::tls_client);
+    tls.set_verify_mode(asio::ssl::verify_none);
+    beast::ssl_stream<beast::tcp_stream> stream(io, tls);
+    boost::system::error_code ec;
+    beast::get_lowest_layer(stream).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    if (!ec)
+        stream.handshake(asio::ssl::stream_base::client, ec);
+    if (ec)
+        return {};
+    return exchange(stream, port, method, target, body, headers);
 }
 
 struct EventStream::Impl {

@@ -24,6 +24,10 @@ using Headers = QList<std::pair<QByteArray, QByteArray>>;
 HttpReply request(quint16 port, const QByteArray &method, const QByteArray &target,
                   const QByteArray &body = {}, const Headers &headers = {});
 
+// The same over TLS, trusting any certificate (the tests' own, made for the occasion).
+HttpReply requestTls(quint16 port, const QByteArray &method, const QByteArray &target,
+                     const QByteArray &body = {}, const Headers &headers = {});
+
 // An open event stream: read() gathers what the server sent until `text` is among it.
 class EventStream {
 public:

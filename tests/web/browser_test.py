@@ -29,6 +29,7 @@ def main():
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import WebDriverWait
         from selenium.webdriver.chrome.service import Service
+        from selenium.common.exceptions import StaleElementReferenceException
     except ImportError:
         print("SKIP: python3-selenium is not installed")
         return SKIP
@@ -91,6 +92,16 @@ def main():
         def css(selector):
             return browser.find_element(By.CSS_SELECTOR, selector)
 
+        def click(selector):
+            # The board is redrawn whenever it changes: find the element afresh until a click lands.
+            def attempt(_):
+                try:
+                    css(selector).click()
+                    return True
+                except StaleElementReferenceException:
+                    return False
+            wait.until(attempt)
+
         def dest_of(name):
             for line in ctl_run("persons").splitlines():
                 _, n, d = line.split("\t")
@@ -112,21 +123,44 @@ def main():
         assert css("#persons .person").get_attribute("class").split().count("me") == 1, "own row first"
         wait.until(lambda b: "(1)" in b.title)  # the unread memo
 
+        def open_own_row():
+            if not css("#persons .person.me .editor").is_displayed():
+                css("#persons .person.me .row").click()
+
+        def tap_preset(name):
+            def attempt(_):
+                try:
+                    open_own_row()
+                    for b in browser.find_elements(By.CSS_SELECTOR, "#persons .person.me .presets button"):
+                        if b.text == name:
+                            b.click()
+                            return True
+                    return False
+                except StaleElementReferenceException:
+                    return False
+            wait.until(attempt)
+
+        def type_destination(text):
+            def attempt(_):
+                try:
+                    open_own_row()
+                    field = css("#persons .person.me .dest-input")
+                    field.clear()
+                    field.send_keys(text)
+                    css("#persons .person.me .editor button[type=submit]").click()
+                    return True
+                except StaleElementReferenceException:
+                    return False
+            wait.until(attempt)
+
         # One tap on the own row, one on a preset: every desk reads the new destination.
-        css("#persons .person.me .row").click()
+        click("#persons .person.me .row")
         wait.until(lambda b: css("#persons .person.me .presets button").is_displayed())
         shot("web-destination.png")
-        for b in browser.find_elements(By.CSS_SELECTOR, "#persons .person.me .presets button"):
-            if b.text == "直帰":
-                b.click()
-                break
+        tap_preset("直帰")
         wait.until(lambda b: dest_of("山田") == "直帰")
         # Typed, with the board's text rules.
-        css("#persons .person.me .row").click()
-        field = css("#persons .person.me .dest-input")
-        field.clear()
-        field.send_keys("電車遅延, 10時着")
-        css("#persons .person.me .editor button[type=submit]").click()
+        type_destination("電車遅延, 10時着")
         wait.until(lambda b: dest_of("山田") == "電車遅延. 10時着")
 
         # Another desk's change reaches the page by itself.

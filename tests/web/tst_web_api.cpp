@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -359,6 +360,33 @@ private slots:
         QCOMPARE(page.header("x-content-type-options"), QByteArray("nosniff"));
         QCOMPARE(page.header("referrer-policy"), QByteArray("no-referrer"));
         QCOMPARE(request(port(), "GET", "/secret.txt").status, 404);
+    }
+
+    // With a certificate and key it speaks only TLS; the cookie is then a __Host- cookie with
+    // Secure, and the security headers ask browsers to keep to HTTPS.
+    void tls()
+    {
+        const QString cert = m_dir->filePath("cert.pem");
+        const QString key = m_dir->filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                  "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            QSKIP("openssl cannot make a test certificate here");
+        m_server = std::make_unique<Running>(shared(), state(), [&](kz::web::ServerOptions &o) {
+            o.tlsCert = cert;
+            o.tlsKey = key;
+        });
+        const QByteArray body = QJsonDocument(QJsonObject{{"name", "山田"}, {"password", kPassword}}).toJson();
+        const HttpReply r = requestTls(port(), "POST", "/api/login", body);
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.header("set-cookie").startsWith("__Host-kzsession="));
+        QVERIFY(r.header("set-cookie").contains("; Secure"));
+        QVERIFY(r.header("strict-transport-security").startsWith("max-age="));
+        const QByteArray cookie = r.header("set-cookie").left(r.header("set-cookie").indexOf(';'));
+        QCOMPARE(requestTls(port(), "GET", "/api/board", {}, {{"Cookie", cookie}}).status, 200);
+        // Plain HTTP on the TLS port gets no answer.
+        QCOMPARE(request(port(), "GET", "/api/board").status, 0);
     }
 
     // Behind a trusted proxy that speaks HTTPS to the phone, the cookie is a __Host- cookie with

@@ -7,7 +7,7 @@ const KINDS = ['', '電話', '来客', '他'];
 const CONTACTS = ['', '電話あり', '訪問あり'];
 const REQUESTS = ['', '電話を下さい', '再度電話します', '再度訪問します'];
 
-const state = { me: '', persons: [], unread: 0, places: [], open: -1, tab: 'board', events: null };
+const state = { me: '', persons: [], unread: 0, places: [], open: -1, tab: 'board', events: null, lastBoard: '' };
 
 async function api(method, path, body) {
   const init = { method, headers: {}, credentials: 'same-origin' };
@@ -34,6 +34,7 @@ function say(text) { $('status').textContent = text || ''; }
 
 function showLogin() {
   if (state.events) { state.events.close(); state.events = null; }
+  state.lastBoard = '';
   $('app').hidden = true;
   $('login').hidden = false;
   document.title = '風見盤';
@@ -78,6 +79,10 @@ function setUnread(n) {
 }
 
 function applyBoard(board) {
+  // The same board again (a reply and its event): nothing to redraw under the user's finger.
+  const text = JSON.stringify(board);
+  if (text === state.lastBoard) return;
+  state.lastBoard = text;
   const before = new Map(state.persons.map((p) => [p.index + '\t' + p.name, p.destination]));
   state.me = board.me;
   state.persons = board.persons;
@@ -90,6 +95,10 @@ function applyBoard(board) {
 // One's own row first, then everyone in person.dat's order.
 function renderPersons(before) {
   const list = $('persons');
+  // What is being typed into an open row stays through a redraw, with the cursor where it was.
+  const typing = document.querySelector('.person[data-index="' + state.open + '"] .dest-input');
+  const kept = typing ? { value: typing.value, focused: document.activeElement === typing,
+    start: typing.selectionStart, end: typing.selectionEnd } : null;
   const filter = $('filter').value.trim().toLowerCase();
   const mine = state.persons.filter((p) => p.name.trim() === state.me);
   const others = state.persons.filter((p) => p.name.trim() !== state.me);
@@ -100,6 +109,14 @@ function renderPersons(before) {
     rows.push(personRow(p, before));
   }
   list.replaceChildren(...rows);
+  const again = kept && document.querySelector('.person[data-index="' + state.open + '"] .dest-input');
+  if (again) {
+    again.value = kept.value;
+    if (kept.focused) {
+      again.focus();
+      again.setSelectionRange(kept.start, kept.end);
+    }
+  }
 }
 
 function personRow(p, before) {
@@ -126,6 +143,8 @@ function personRow(p, before) {
   li.querySelector('.row').addEventListener('click', () => {
     state.open = state.open === p.index ? -1 : p.index;
     renderPersons();
+    const fresh = document.querySelector('.person[data-index="' + p.index + '"] .dest-input');
+    if (fresh && state.open === p.index) fresh.value = p.destination;
     const again = document.querySelector('.person[data-index="' + p.index + '"] .dest-input');
     if (again && state.open === p.index) again.focus();
   });
