@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the board and kazamiban-ctl for the machine it runs on: a Release
+# Builds the Debian package of the board, kazamiban-ctl and kazamiban-web (with its service) for
+# the machine it runs on: a Release
 # build in build-deb/, then CPack makes build-deb/package/kazamiban_<version>_<arch>.deb from the
 # install rules (`cmake --install` installs the same files). Checks the desktop entry, the
 # AppStream metainfo and the package (lintian) when those tools are there.

@@ -61,3 +61,23 @@ write_demo_shared() {
 
 DAT
 }
+
+# The demo desk (demo/desk) and the office's shared folder (demo/shared) under the folder "$1",
+# made with the sample files when absent and left as they are when present; "$2" is kazamiban-ctl,
+# which leaves one memo waiting for the desk's user in a new shared folder.
+ensure_demo_folders() {
+  local desk="$1/demo/desk" shared="$1/demo/shared" ctl="$2"
+  if [ ! -d "$desk" ]; then
+    mkdir -p "$desk"
+    write_demo_desk "$desk"
+    echo "demo: 机の作業フォルダを作りました: $desk"
+  fi
+  if [ ! -d "$shared" ]; then
+    mkdir -p "$shared"
+    write_demo_shared "$shared"
+    # One memo waiting for the desk's user, so the board shows that messages wait.
+    "$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林" \
+      --kind 1 --contact 1 --request 1 --taker 鈴木 --message "見積りの件でお電話ください。"
+    echo "demo: 共有フォルダを作りました: $shared"
+  fi
+}

@@ -18,20 +18,7 @@ shared="$root/demo/shared"
 
 source "$root/scripts/demo-files.sh"
 
-if [ ! -d "$desk" ]; then
-  mkdir -p "$desk"
-  write_demo_desk "$desk"
-  echo "demo: 机の作業フォルダを作りました: $desk"
-fi
-
-if [ ! -d "$shared" ]; then
-  mkdir -p "$shared"
-  write_demo_shared "$shared"
-  # One memo waiting for the desk's user, so the board shows that messages wait.
-  "$ctl" --desk "$desk" memo send --to 山田 --from "ＡＢＣ商事　営業部　小林" \
-    --kind 1 --contact 1 --request 1 --taker 鈴木 --message "見積りの件でお電話ください。"
-  echo "demo: 共有フォルダを作りました: $shared"
-fi
+ensure_demo_folders "$root" "$ctl"
 
 if [ -x "$board" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   cd "$desk"

@@ -12,7 +12,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build="${2:-build-fuzz}"
-targets=(fuzz_line_reader fuzz_text_files fuzz_memo_record fuzz_cp932)
+targets=(fuzz_line_reader fuzz_text_files fuzz_memo_record fuzz_cp932 fuzz_web_requests)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ がありません (apt-get install clang libclang-rt-14-dev)" >&2

@@ -3,7 +3,9 @@
 # CMake, Qt 6 (Core, Gui, Widgets, Test and its platform plugins), Japanese fonts for the board's
 # captions, and Xvfb with a window manager (openbox) for the tests that run the board on a virtual
 # display, D-Bus for the test of the desktop notice on a private session bus, and libfuse3 for
-# the test-only file system that stalls on command. Runs as root,
+# the test-only file system that stalls on command, Boost (Beast and Asio), OpenSSL and libsodium
+# for kazamiban-web, and headless Chromium with its driver and Selenium for the web page's browser
+# test. Runs as root,
 # or through sudo; installs only what is missing, so a second run does
 # nothing. Further package names given as arguments are installed too (CI's sanitizer and fuzzing
 # run adds clang).
@@ -14,6 +16,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipaexfont-gothic
   xvfb xauth xdotool x11-utils openbox dbus
   libfuse3-dev fuse3
+  libboost-dev libssl-dev libsodium-dev openssl
+  chromium chromium-driver python3-selenium
   "$@"
 )
 if ! command -v apt-get >/dev/null 2>&1; then
