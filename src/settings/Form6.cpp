@@ -58,6 +58,7 @@ Form6::Form6()
     ui::placeTwips(Command1, 3720, 3240, 615, 375);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    ui::onEscape(this, [this] { Command1_Click(); });
 
     // Tab visits the first four boxes, the back and write buttons, then the font size and name.
     setTabOrder(Text[0], Text[1]);

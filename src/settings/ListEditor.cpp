@@ -79,6 +79,7 @@ void ListEditor::setUp(const ListEditorKind &kind)
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    ui::onEscape(this, [this] { Command1_Click(); });
 
     openAtBoard(this, kind.windowSize.width(), kind.windowSize.height(), kind.sizable);
 

@@ -159,13 +159,13 @@ void TestBoardWindow::menuBarHoldsEveryItem()
 {
     start();
     const QList<std::tuple<const char *, QString, QString>> items = {
-        {"m11", QStringLiteral("データのパス指定(F)"), QStringLiteral("Ctrl+F")},
-        {"m14", QStringLiteral("終了(X)"), QStringLiteral("Ctrl+X")},
-        {"m21", QStringLiteral("名前編集(N)"), QStringLiteral("Ctrl+N")},
-        {"m22", QStringLiteral("行先編集(P)"), QStringLiteral("Ctrl+P")},
-        {"m24", QStringLiteral("伝言元編集(S)"), QStringLiteral("Ctrl+S")},
-        {"m25", QStringLiteral("過去のメモを復活(U)"), QStringLiteral("Ctrl+U")},
-        {"m23", QStringLiteral("全てのメモを削除(D)"), QStringLiteral("Ctrl+D")},
+        {"m11", QStringLiteral("データのパス指定(&F)"), QStringLiteral("Ctrl+F")},
+        {"m14", QStringLiteral("終了(&X)"), QStringLiteral("Ctrl+X")},
+        {"m21", QStringLiteral("名前編集(&N)"), QStringLiteral("Ctrl+N")},
+        {"m22", QStringLiteral("行先編集(&P)"), QStringLiteral("Ctrl+P")},
+        {"m24", QStringLiteral("伝言元編集(&S)"), QStringLiteral("Ctrl+S")},
+        {"m25", QStringLiteral("過去のメモを復活(&U)"), QStringLiteral("Ctrl+U")},
+        {"m23", QStringLiteral("全てのメモを削除(&D)"), QStringLiteral("Ctrl+D")},
         {"m3", QStringLiteral("オプション(&O)"), QStringLiteral("Ctrl+O")},
         {"m51", QStringLiteral("ヘルプ(&H)"), QStringLiteral("Ctrl+H")},
         {"m41", QStringLiteral("行き先案内板　［ 風見盤 ］"), QString()},
