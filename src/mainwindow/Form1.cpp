@@ -110,7 +110,7 @@ private:
 // destination label that the edit box hid.
 struct LayoutInputs {
     double boardColumns = 0, cellWidth = 0;
-    qint16 cellHeight = 0, labelFontSize = 0, memoMode = 0, personCount = 0;
+    qint16 cellHeight = 0, labelFontSize = 0, memoMode = 0, personCount = 0, personsNotShown = 0;
     QSize windowSize;
     bool allShown = false;
     bool operator==(const LayoutInputs &) const = default;
@@ -130,6 +130,7 @@ struct Form1::Impl {
     QTimer *timer1;
     QTimer *timer2;
     ui::CursorMark *keyMark;    // the keyboard cursor's mark around its cell
+    QLabel *notShown;           // tells that person.dat lists more persons than the board shows
     int keyCell = 0;            // the cell under the keyboard cursor
     BoardRefresh *files;        // what the refresh reads, and the watch that runs it early
     ui::DesktopNotice *notice;  // tells the desktop when memos arrive
@@ -151,7 +152,7 @@ struct Form1::Impl {
     LayoutInputs layoutInputs() const;
     void alternateCaption();
     void memosArrived(const kz::MemoRecord &first, int count);
-    void showPersonFileMissing(QWidget *parent);
+    void showPersonFileMissing(const kz::FileResult &why);
     void onResize();
 
     void nameClick(Qt::MouseButton button);
@@ -204,6 +205,7 @@ Form1::Impl::Impl(Form1 *form)
     , timer1(new QTimer(form))
     , timer2(new QTimer(form))
     , keyMark(new ui::CursorMark(client))
+    , notShown(new QLabel(client))
     , files(new BoardRefresh(timer1, form))
     , notice(new ui::DesktopNotice(form))
 {
@@ -288,6 +290,12 @@ Form1::Impl::Impl(Form1 *form)
         });
     }
     text1->setAccessibleName(QStringLiteral("行き先"));
+    notShown->setObjectName(QStringLiteral("NotShown"));
+    notShown->setFont(ui::font(ui::kGothic, 9, true));
+    notShown->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    notShown->setWordWrap(true);
+    ui::setForeColor(notShown, kYellow);
+    notShown->hide();
 
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(3000);
@@ -388,14 +396,10 @@ void Form1::Impl::startUp()
     q->setRefreshEnabled(true);
 
     kz::loadDataFolder();
-    if (!kz::loadPersons()) showPersonFileMissing(nullptr);
+    const kz::FileResult persons = kz::loadPersons();
     QStringList faults;
     for (const kz::FileResult &r : {kz::loadPlaces(), kz::loadSettings(), kz::loadSources()})
         if (!r) faults.append(r.message());
-    if (!faults.isEmpty())
-        ui::messageBox(QStringLiteral("設定ファイルを正しく読めませんでした。読めた所までを使います。\n")
-                           + faults.join(QLatin1Char('\n')),
-                       ui::Buttons::Ok, QString(), ui::Icon::Warning);
 
     // The board is laid out and put in its place before it is mapped, so that a window manager
     // maps it there at its size; it is put there again if the window manager placed it elsewhere.
@@ -415,6 +419,14 @@ void Form1::Impl::startUp()
     nextStartAt.reset();
     q->show();
     command1->setFocus();
+    // What could not be read is told over the board, once it shows.
+    QTimer::singleShot(0, q, [this, persons, faults] {
+        if (!faults.isEmpty())
+            ui::messageBox(QStringLiteral("設定ファイルを正しく読めませんでした。読めた所までを使います。\n")
+                               + faults.join(QLatin1Char('\n')),
+                           ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
+        if (!persons) showPersonFileMissing(persons);
+    });
     kz::countUnread();
     files->watchFiles();
     traceRefresh("started");
@@ -460,10 +472,11 @@ void Form1::Impl::applyRead(const BoardRefresh::Read &read, quint64 savesAt)
             s.personNames = read.state.personNames;
             s.personPlaces = read.state.personPlaces;
             s.personFileMissing = read.state.personFileMissing;
+            s.personsNotShown = read.state.personsNotShown;
         }
         files->watchFiles();
         QPointer<Form1> alive(q);
-        if (!read.persons.result && !wasMissing) showPersonFileMissing(q);
+        if (!read.persons.result && !wasMissing) showPersonFileMissing(read.persons.result);
         if (!alive) return;
         const bool missingChanged = wasMissing == bool(read.persons.result);
         if (missingChanged || read.persons.changed || laidOut != layoutInputs()) q->layoutBoard();
@@ -478,8 +491,8 @@ void Form1::Impl::applyRead(const BoardRefresh::Read &read, quint64 savesAt)
 LayoutInputs Form1::Impl::layoutInputs() const
 {
     const kz::BoardState &s = kz::boardState();
-    LayoutInputs in{s.boardColumns, s.cellWidth,   s.cellHeight, s.labelFontSize,
-                    s.memoMode,     s.personCount, q->size(),    true};
+    LayoutInputs in{s.boardColumns, s.cellWidth,   s.cellHeight,        s.labelFontSize, s.memoMode,
+                    s.personCount,  s.personsNotShown, q->size(), true};
     for (int i = 0; i < shownPersons(s) && in.allShown; ++i)
         in.allShown = label1.exists(i) && label2.exists(i) && !label1[i]->isHidden() && !label2[i]->isHidden();
     return in;
@@ -511,16 +524,40 @@ void Form1::Impl::memosArrived(const kz::MemoRecord &first, int count)
     notice->show(QStringLiteral("伝言が届きました"), body);
 }
 
-// One box at a time: refreshes that come while it is open show no second one.
-void Form1::Impl::showPersonFileMissing(QWidget *parent)
+// One box at a time: refreshes that come while it is open show no second one. It says what to do
+// next: at the first start (no shared folder given yet) how to set the board up; for a folder
+// without person.dat how to make the list; for a list that cannot be read why.
+void Form1::Impl::showPersonFileMissing(const kz::FileResult &why)
 {
     if (personBoxOpen) return;
     personBoxOpen = true;
+    const kz::BoardState &s = kz::boardState();
+    const QString makeList = QStringLiteral("新しい事務所なら「編集」→「名前編集(N)」（Ctrl+N）で名簿を作って下さい。");
+    const QString setFolder = QStringLiteral("「ファイル」→「データのパス指定(F)」（Ctrl+F）");
+    QString title, text;
+    if (why.fault == kz::FileFault::Missing && s.dataFolder.isEmpty()) {
+        title = QStringLiteral("はじめに");
+        text = QStringLiteral("共有フォルダがまだ指定されていません。\r\n"
+                              "1. %1で、事務所の共有フォルダを指定して下さい。\r\n"
+                              "2. %2\r\n"
+                              "あなたの名前は「オプション」（Ctrl+O）で設定します。")
+                   .arg(setFolder, makeList);
+    } else if (why.fault == kz::FileFault::Missing) {
+        title = QStringLiteral("データファイルが見つかりません");
+        text = QStringLiteral("指定したフォルダには、まだ名簿（person.dat）がありません。\r\n%1\r\n"
+                              "%2\r\n"
+                              "フォルダが違うときは、%3で指定し直して下さい。\r\n"
+                              "ファイル サーバにつながっていないだけなら、つながりしだい表示します。")
+                   .arg(s.dataFolder, makeList, setFolder);
+    } else {
+        title = QStringLiteral("名簿を読めません");
+        text = why.message();
+        if (s.personsNotShown > 0)
+            text += QStringLiteral("\r\n初めの %1 人だけを出します。「編集」→「名前編集(N)」（Ctrl+N）で減らして下さい。")
+                        .arg(kz::kListCapacity);
+    }
     QPointer<Form1> alive(q);
-    ui::messageBox(QStringLiteral("指定したサーバのパスにはデータがありません\r\n"
-                                  "もう一度サーバのパスを指定して下さい"),
-                   ui::Buttons::Ok, QStringLiteral("データファイルが見つかりません"),
-                   ui::Icon::None, parent);
+    ui::messageBox(text, ui::Buttons::Ok, title, ui::Icon::None, q);
     if (alive) personBoxOpen = false;
 }
 
@@ -839,6 +876,17 @@ void Form1::layoutBoard()
     const QRectF b2 = board::memoButtonRect(width);
     ui::placeTwips(d->command2, b2.left(), b2.top(), b2.width(), b2.height());
     d->command2->show();
+    // Under the memo button, when person.dat lists more persons than the board can show.
+    if (s.personsNotShown > 0) {
+        d->notShown->setText(QStringLiteral("ほか %1 人は出せません").arg(s.personsNotShown));
+        d->notShown->setToolTip(QStringLiteral("名簿には %1 人いますが、一度に出せるのは %2 人までです。")
+                                    .arg(persons + s.personsNotShown)
+                                    .arg(kz::kListCapacity));
+        ui::placeTwips(d->notShown, b2.left() - 60, b2.bottom() + 120, b2.width() + 120, 700);
+        d->notShown->show();
+    } else {
+        d->notShown->hide();
+    }
     d->laidOut = d->layoutInputs();
 }
 

@@ -32,6 +32,7 @@ private slots:
     void dragDropsOnTargetUnderCursor();
     void dragReleasedElsewhereDropsNothing();
     void messageBoxKeepsTimersTicking();
+    void messageBoxCentresOnItsWindow();
     void cursorIsReadAndSet();
     void japaneseFacesResolveToInstalledFonts();
 };
@@ -219,6 +220,28 @@ void TestWindowServices::messageBoxKeepsTimersTicking()
     QVERIFY(ticks >= 3);
     QCOMPARE(title, QStringLiteral("風見盤"));
     QCOMPARE(text, QStringLiteral("一行目\n二行目"));
+}
+
+// A box raised without naming its window belongs to the active one, and stands over its centre.
+void TestWindowServices::messageBoxCentresOnItsWindow()
+{
+    QWidget window;
+    window.setGeometry(300, 200, 400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QRect shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        shown = box->frameGeometry();
+        box->accept();
+    });
+    closer.start(10);
+    ui::messageBox(QStringLiteral("中央に"));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2((shown.center() - window.frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box at %1,%2").arg(shown.center().x()).arg(shown.center().y())));
 }
 
 void TestWindowServices::cursorIsReadAndSet()
