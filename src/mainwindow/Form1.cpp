@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -104,6 +105,18 @@ protected:
 private:
     QStringList m_lines;
 };
+
+// The menus and the scroll bars keep the desktop's colours rather than the board's black and
+// yellow.
+void keepDesktopColours(QWidget *w)
+{
+    const QPalette desktop = QApplication::palette();
+    QPalette own = w->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        own.setBrush(QPalette::ColorRole(role), desktop.brush(QPalette::ColorRole(role)));
+    w->setPalette(own);
+    w->setAutoFillBackground(true);
+}
 
 // What a layout was made from, so that a refresh that read nothing new lays the board out again
 // only when something it shows asks for it: a setting, memo mode, the window's size, or a
@@ -216,6 +229,9 @@ Form1::Impl::Impl(Form1 *form)
     ui::setBackColor(scroll->viewport(), Qt::black);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(client);
+    // The scroll bars keep the desktop's colours, as the menus do.
+    keepDesktopColours(scroll->verticalScrollBar());
+    keepDesktopColours(scroll->horizontalScrollBar());
     q->setCentralWidget(scroll);
 
     QLabel *name = label1[0];
@@ -317,13 +333,7 @@ void Form1::Impl::buildMenus()
 {
     QMenuBar *bar = q->menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
-    // The menus keep the desktop's colours rather than the board's black and yellow.
-    const QPalette desktop = QApplication::palette();
-    QPalette menus = bar->palette();
-    for (int role = 0; role < QPalette::NColorRoles; ++role)
-        menus.setBrush(QPalette::ColorRole(role), desktop.brush(QPalette::ColorRole(role)));
-    bar->setPalette(menus);
-    bar->setAutoFillBackground(true);
+    keepDesktopColours(bar);
     auto menu = [](QMenu *parent, const char *name, const QString &caption) {
         QMenu *m = parent->addMenu(caption);
         m->setObjectName(QLatin1String(name));
@@ -831,15 +841,21 @@ void Form1::layoutBoard()
     int menuPx = menuBar()->heightForWidth(widthPx);
     if (menuPx < 0) menuPx = menuBar()->sizeHint().height();
     QSize size(widthPx, menuPx + gridPx);
+    bool tall = false, wide = false;
     if (const QScreen *screen = this->screen()) {
         // The frame the window manager adds: known once the window shows, guessed before.
         const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(8, 32);
         const QSize room = screen->availableGeometry().size() - frame;
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const bool tall = size.height() > room.height(), wide = size.width() > room.width();
+        tall = size.height() > room.height();
+        wide = size.width() > room.width();
         if (tall) size = QSize(std::min(size.width() + bar, room.width()), room.height());
         if (wide) size = QSize(room.width(), std::min(size.height() + bar, room.height()));
     }
+    // A scroll bar only where the board is larger than the screen: a board that fits shows as
+    // designed even where the menu bar is a pixel taller than it said.
+    d->scroll->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    d->scroll->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     resize(size);
 
     const QColor nameBack = s.memoMode ? kOrange : kYellow;

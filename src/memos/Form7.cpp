@@ -377,6 +377,8 @@ void Form7::fitRecipient()
     }
     Label1->setFont(f);
     Label1->setWordWrap(needed <= design.width());
+    // A smaller name stands level with "殿" rather than at the top of its place.
+    Label1->setAlignment(Qt::AlignHCenter | (f.pointSizeF() < 11.25 ? Qt::AlignVCenter : Qt::AlignTop));
     if (needed > design.width()) {
         Label1->setGeometry(design.left(), design.top(), std::min(needed, widest), design.height());
         Label2->move(Label1->geometry().right() + 1 + gap, Label2->y());

@@ -52,8 +52,8 @@ protected:
     {
         // Only the ring around the control is painted; the control shows through inside.
         QPainter p(this);
-        drawPixelFrame(p, this, rect(), 2, Qt::white);
-        drawPixelFrame(p, this, rect().adjusted(2, 2, -2, -2), 1, Qt::black);
+        drawPixelFrame(p, rect(), 2, Qt::white);
+        drawPixelFrame(p, rect(), 1, Qt::black, 2);
     }
 
 private:
@@ -132,8 +132,8 @@ void CursorMark::mark(const QRect &place)
 void CursorMark::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    drawPixelFrame(p, this, rect(), 1, Qt::white);
-    drawPixelFrame(p, this, rect().adjusted(1, 1, -1, -1), kMarkWidth, QColor(255, 0, 0));
+    drawPixelFrame(p, rect(), 1, Qt::white);
+    drawPixelFrame(p, rect(), kMarkWidth, QColor(255, 0, 0), 1);
 }
 
 int stepTo(const QList<QRect> &places, int from, int key)

@@ -31,7 +31,7 @@ bool paintCut(QLabel *label)
 
     QPainter p(label);
     if (label->frameStyle() != QFrame::NoFrame)
-        drawPixelFrame(p, label, label->rect(), std::max(1, int(label->devicePixelRatioF())),
+        drawPixelFrame(p, label->rect(), std::max(1, int(label->devicePixelRatioF())),
                        label->palette().color(label->foregroundRole()));
     const QRect r = textRect(label);
     const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideRight, r.width());

@@ -7,13 +7,11 @@
 #include <QRect>
 
 class QPainter;
-class QWidget;
 
 namespace ui {
 
-// An outline `width` device pixels wide, drawn inside `rect` (the widget's pixels) of the widget
-// the painter paints on.
-void drawPixelFrame(QPainter &painter, const QWidget *widget, const QRect &rect, int width,
-                    const QColor &colour);
+// An outline `width` device pixels wide, drawn `inset` device pixels inside `rect` (in the logical
+// pixels of the device the painter paints on: a widget, or an image with a device pixel ratio).
+void drawPixelFrame(QPainter &painter, const QRect &rect, int width, const QColor &colour, int inset = 0);
 
 } // namespace ui
