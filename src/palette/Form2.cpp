@@ -4,6 +4,7 @@
 #include "board/LayoutSettings.h"
 #include "geometry/PaletteGeometry.h"
 #include "mainwindow/BoardWindow.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/LongText.h"
 #include "ui/ManualDrag.h"
@@ -11,6 +12,7 @@
 #include "ui/Twips.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QWindow>
 
@@ -84,6 +86,20 @@ Form2::Form2()
     }
     m_mark = new ui::CursorMark(this);
     setAccessibleName(QStringLiteral("行き先の一覧"));
+    // The board passes its keys on while the palette is open; a window manager that gives the
+    // palette the keyboard all the same brings them here.
+    setFocusPolicy(Qt::StrongFocus);
+    ui::onEvent(this, [this](QObject *, QEvent *e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_Escape) {
+            close();
+            if (QWidget *shown = boardWindow()) shown->activateWindow();
+        } else {
+            key(k);
+        }
+        return true;
+    });
     if (board) board->activateWindow();
 }
 
@@ -93,6 +109,9 @@ void Form2::key(int key)
         if (m_chosen >= 0 && m_chosen < m_presets) dropOnKeyboardCell((*m_labels)[m_chosen]);
         return;
     }
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down
+        && key != Qt::Key_Home && key != Qt::Key_End)
+        return;
     QList<QRect> places;
     for (int i = 0; i < m_presets; ++i) places.append((*m_labels)[i]->geometry());
     const int next = m_chosen < 0 ? (places.isEmpty() ? -1 : 0) : ui::stepTo(places, m_chosen, key);

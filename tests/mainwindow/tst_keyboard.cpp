@@ -197,6 +197,21 @@ void TestKeyboard::presetAppliedFromThePalette()
     QList<Person> expected = office();
     expected[4].second = QStringLiteral("帰宅");
     QCOMPARE(desk->personFile(), personDat(expected));
+
+    // A window manager may give the palette itself the keyboard: the same keys work there.
+    key(Qt::Key_Escape); // nothing open: nothing happens
+    QVERIFY(tabTo(command1));
+    key(Qt::Key_Return);
+    QVERIFY(Form2::loaded());
+    QTest::keyClick(Form2::loaded(), Qt::Key_Home);
+    QTest::keyClick(Form2::loaded(), Qt::Key_Return);
+    QVERIFY(!Form2::loaded());
+    QVERIFY(fileWorkDone());
+    QCOMPARE(place(4)->text(), QStringLiteral("会議"));
+    key(Qt::Key_Return);
+    QTest::keyClick(Form2::loaded(), Qt::Key_Escape);
+    QVERIFY(!Form2::loaded());
+    QCOMPARE(kz::boardState().paletteOpen, qint16(0));
 }
 
 // Memo mode by the memo button, the keyboard cursor on 山田, Enter: the pad. The caller comes from
