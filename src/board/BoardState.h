@@ -42,6 +42,8 @@ struct BoardState {
     qint16 sourcePaletteOpen = 0;
     qint16 blankEditOpen = 0;
     qint16 selectedIndex = 0;
+    // Persons person.dat lists beyond the list's capacity: not on the board.
+    qint16 personsNotShown = 0;
 };
 
 // The process's one record.

@@ -163,7 +163,8 @@ PersonFile parsePersons(const QString &path, ReadPatience patience)
     }
     if (file.statedCount > kListCapacity)
         file.result = FileResult::failure(
-            path, QStringLiteral("人数 %1 が上限の %2 を超えています").arg(file.statedCount).arg(kListCapacity), 1);
+            path, QStringLiteral("%1 人の名簿は読めません。一度に出せるのは %2 人までです").arg(file.statedCount).arg(kListCapacity),
+            1, FileFault::Content);
     else
         file.result = FileResult::success(path);
     for (const QByteArray &line : bytes.mid(reader.position()).split('\n'))
@@ -466,6 +467,7 @@ FileResult loadPersons(BoardState &s, const DeskPaths &desk)
     if (file.countRead) {
         // A count of 0 or below loads no persons; one above the list's capacity keeps what fits.
         s.personCount = qint16(std::clamp<int>(file.statedCount, 0, kListCapacity));
+        s.personsNotShown = qint16(std::max<int>(file.statedCount - kListCapacity, 0));
         for (int i = 0; i < file.count(); ++i) {
             s.personNames[i] = file.names[i];
             s.personPlaces[i] = file.places[i];

@@ -4,6 +4,7 @@
 
 #include <QRectF>
 
+class QLabel;
 class QString;
 class QWidget;
 
@@ -25,6 +26,10 @@ void showBoard();
 // Unloads the board window and loads it again where it stands (the names editor's write), which
 // builds the cells for the new list of persons.
 void restartBoard();
+
+// A destination preset chosen by keys in the palette becomes the destination of the cell under
+// the board's keyboard cursor, as a drop on that cell does.
+void dropOnKeyboardCell(QLabel *source);
 
 // Memo mode ends: every name on the board yellow again.
 void endMemoMode();

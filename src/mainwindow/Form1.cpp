@@ -17,6 +17,8 @@
 #include "ui/Cursor.h"
 #include "ui/DesktopNotice.h"
 #include "ui/Events.h"
+#include "ui/FocusFrame.h"
+#include "ui/Accessible.h"
 #include "ui/Fonts.h"
 #include "ui/HelpWindow.h"
 #include "ui/LongText.h"
@@ -35,6 +37,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,12 +106,24 @@ private:
     QStringList m_lines;
 };
 
+// The menus and the scroll bars keep the desktop's colours rather than the board's black and
+// yellow.
+void keepDesktopColours(QWidget *w)
+{
+    const QPalette desktop = QApplication::palette();
+    QPalette own = w->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        own.setBrush(QPalette::ColorRole(role), desktop.brush(QPalette::ColorRole(role)));
+    w->setPalette(own);
+    w->setAutoFillBackground(true);
+}
+
 // What a layout was made from, so that a refresh that read nothing new lays the board out again
 // only when something it shows asks for it: a setting, memo mode, the window's size, or a
 // destination label that the edit box hid.
 struct LayoutInputs {
     double boardColumns = 0, cellWidth = 0;
-    qint16 cellHeight = 0, labelFontSize = 0, memoMode = 0, personCount = 0;
+    qint16 cellHeight = 0, labelFontSize = 0, memoMode = 0, personCount = 0, personsNotShown = 0;
     QSize windowSize;
     bool allShown = false;
     bool operator==(const LayoutInputs &) const = default;
@@ -117,6 +134,7 @@ struct LayoutInputs {
 struct Form1::Impl {
     Form1 *q;
     BoardSurface *client;
+    QScrollArea *scroll;        // holds the grid; scrolls it when the board outgrows the screen
     ui::LabelArray label1;
     ui::LabelArray label2;
     QLineEdit *text1;
@@ -124,6 +142,9 @@ struct Form1::Impl {
     QPushButton *command2;
     QTimer *timer1;
     QTimer *timer2;
+    ui::CursorMark *keyMark;    // the keyboard cursor's mark around its cell
+    QLabel *notShown;           // tells that person.dat lists more persons than the board shows
+    int keyCell = 0;            // the cell under the keyboard cursor
     BoardRefresh *files;        // what the refresh reads, and the watch that runs it early
     ui::DesktopNotice *notice;  // tells the desktop when memos arrive
     LayoutInputs laidOut;       // what the last layout was made from
@@ -144,10 +165,17 @@ struct Form1::Impl {
     LayoutInputs layoutInputs() const;
     void alternateCaption();
     void memosArrived(const kz::MemoRecord &first, int count);
-    void showPersonFileMissing(QWidget *parent);
+    void showPersonFileMissing(const kz::FileResult &why);
     void onResize();
 
     void nameClick(Qt::MouseButton button);
+    // A click on cell k's name with the button, or its keys (Enter, the menu key).
+    void openCell(int k, Qt::MouseButton button);
+    // The keys of the board: the keyboard cursor, and the destination palette while it is open.
+    bool boardKey(QKeyEvent *e);
+    void moveKeyCell(int k);
+    void nameCell(int i);
+    int ownCell() const;
     void enter();
     void destinationButton();
     void memoButton();
@@ -179,6 +207,7 @@ QPushButton *boardButton(QWidget *parent, const QString &name, const QString &ca
 Form1::Impl::Impl(Form1 *form)
     : q(form)
     , client(new BoardSurface(form))
+    , scroll(new QScrollArea(form))
     , label1(client, QStringLiteral("Label1"))
     , label2(client, QStringLiteral("Label2"))
     , text1(new QLineEdit(client))
@@ -188,10 +217,22 @@ Form1::Impl::Impl(Form1 *form)
                            ui::rgb(255, 192, 192)))
     , timer1(new QTimer(form))
     , timer2(new QTimer(form))
+    , keyMark(new ui::CursorMark(client))
+    , notShown(new QLabel(client))
     , files(new BoardRefresh(timer1, form))
     , notice(new ui::DesktopNotice(form))
 {
-    q->setCentralWidget(client);
+    scroll->setObjectName(QStringLiteral("BoardScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    ui::setBackColor(scroll, Qt::black);
+    ui::setBackColor(scroll->viewport(), Qt::black);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(client);
+    // The scroll bars keep the desktop's colours, as the menus do.
+    keepDesktopColours(scroll->verticalScrollBar());
+    keepDesktopColours(scroll->horizontalScrollBar());
+    q->setCentralWidget(scroll);
 
     QLabel *name = label1[0];
     ui::setBackColor(name, kYellow);
@@ -237,6 +278,40 @@ Form1::Impl::Impl(Form1 *form)
     });
     command1->hide();
     command2->hide();
+    command1->setAccessibleDescription(QStringLiteral("行き先の一覧を開きます。もう一度押すと閉じます。"));
+    const QString memoTip = QStringLiteral("左ボタン: メモを書く人を選ぶ（伝言があるときは伝言を読む）\n"
+                                           "右ボタン: いつでもメモを書く人を選ぶ／やめる");
+    command2->setToolTip(memoTip);
+    command2->setAccessibleDescription(memoTip);
+
+    // The grid takes the keyboard's focus after the two buttons; its keyboard cursor shows where.
+    client->setFocusPolicy(Qt::TabFocus); // a click leaves the focus where it is
+    ui::setAccessibleRole(client, QAccessible::Client);
+    client->setAccessibleName(QStringLiteral("行き先案内板"));
+    ui::drawsOwnFocus(client);
+    QWidget::setTabOrder(command1, command2);
+    QWidget::setTabOrder(command2, client);
+    ui::onEvent(client, [this](QObject *, QEvent *e) {
+        return e->type() == QEvent::KeyPress && boardKey(static_cast<QKeyEvent *>(e));
+    });
+    // The arrow keys on a button would move the focus to the other button: they move the
+    // keyboard cursor (or choose a preset) instead.
+    for (QPushButton *button : {command1, command2}) {
+        ui::onEvent(button, [this](QObject *, QEvent *e) {
+            if (e->type() != QEvent::KeyPress) return false;
+            auto *k = static_cast<QKeyEvent *>(e);
+            const bool arrow = k->key() == Qt::Key_Left || k->key() == Qt::Key_Right
+                || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down;
+            return arrow && boardKey(k);
+        });
+    }
+    text1->setAccessibleName(QStringLiteral("行き先"));
+    notShown->setObjectName(QStringLiteral("NotShown"));
+    notShown->setFont(ui::font(ui::kGothic, 9, true));
+    notShown->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    notShown->setWordWrap(true);
+    ui::setForeColor(notShown, kYellow);
+    notShown->hide();
 
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(3000);
@@ -258,13 +333,7 @@ void Form1::Impl::buildMenus()
 {
     QMenuBar *bar = q->menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
-    // The menus keep the desktop's colours rather than the board's black and yellow.
-    const QPalette desktop = QApplication::palette();
-    QPalette menus = bar->palette();
-    for (int role = 0; role < QPalette::NColorRoles; ++role)
-        menus.setBrush(QPalette::ColorRole(role), desktop.brush(QPalette::ColorRole(role)));
-    bar->setPalette(menus);
-    bar->setAutoFillBackground(true);
+    keepDesktopColours(bar);
     auto menu = [](QMenu *parent, const char *name, const QString &caption) {
         QMenu *m = parent->addMenu(caption);
         m->setObjectName(QLatin1String(name));
@@ -275,9 +344,11 @@ void Form1::Impl::buildMenus()
         m->setObjectName(QLatin1String(name));
         return m;
     };
+    // An item's letter in brackets, "(N)", chooses it while its menu is open.
+    static const QRegularExpression letter(QStringLiteral("\\(([A-Z])\\)$"));
     auto item = [this](QMenu *m, const char *name, const QString &caption, const char *shortcut,
                        std::function<void()> action) {
-        QAction *a = m->addAction(caption);
+        QAction *a = m->addAction(QString(caption).replace(letter, QStringLiteral("(&\\1)")));
         a->setObjectName(QLatin1String(name));
         if (shortcut) a->setShortcut(QKeySequence(QLatin1String(shortcut)));
         if (action) QObject::connect(a, &QAction::triggered, q, std::move(action));
@@ -335,19 +406,16 @@ void Form1::Impl::startUp()
     q->setRefreshEnabled(true);
 
     kz::loadDataFolder();
-    if (!kz::loadPersons()) showPersonFileMissing(nullptr);
+    const kz::FileResult persons = kz::loadPersons();
     QStringList faults;
     for (const kz::FileResult &r : {kz::loadPlaces(), kz::loadSettings(), kz::loadSources()})
         if (!r) faults.append(r.message());
-    if (!faults.isEmpty())
-        ui::messageBox(QStringLiteral("設定ファイルを正しく読めませんでした。読めた所までを使います。\n")
-                           + faults.join(QLatin1Char('\n')),
-                       ui::Buttons::Ok, QString(), ui::Icon::Warning);
 
     // The board is laid out and put in its place before it is mapped, so that a window manager
     // maps it there at its size; it is put there again if the window manager placed it elsewhere.
     for (int i = 1; i < shownPersons(s); ++i) createCell(i);
     q->layoutBoard();
+    moveKeyCell(ownCell());
     QPointF corner(0, 0);
     if (const QScreen *screen = q->screen()) {
         const QPoint px = screen->availableGeometry().topLeft();
@@ -361,6 +429,14 @@ void Form1::Impl::startUp()
     nextStartAt.reset();
     q->show();
     command1->setFocus();
+    // What could not be read is told over the board, once it shows.
+    QTimer::singleShot(0, q, [this, persons, faults] {
+        if (!faults.isEmpty())
+            ui::messageBox(QStringLiteral("設定ファイルを正しく読めませんでした。読めた所までを使います。\n")
+                               + faults.join(QLatin1Char('\n')),
+                           ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
+        if (!persons) showPersonFileMissing(persons);
+    });
     kz::countUnread();
     files->watchFiles();
     traceRefresh("started");
@@ -406,10 +482,11 @@ void Form1::Impl::applyRead(const BoardRefresh::Read &read, quint64 savesAt)
             s.personNames = read.state.personNames;
             s.personPlaces = read.state.personPlaces;
             s.personFileMissing = read.state.personFileMissing;
+            s.personsNotShown = read.state.personsNotShown;
         }
         files->watchFiles();
         QPointer<Form1> alive(q);
-        if (!read.persons.result && !wasMissing) showPersonFileMissing(q);
+        if (!read.persons.result && !wasMissing) showPersonFileMissing(read.persons.result);
         if (!alive) return;
         const bool missingChanged = wasMissing == bool(read.persons.result);
         if (missingChanged || read.persons.changed || laidOut != layoutInputs()) q->layoutBoard();
@@ -424,8 +501,8 @@ void Form1::Impl::applyRead(const BoardRefresh::Read &read, quint64 savesAt)
 LayoutInputs Form1::Impl::layoutInputs() const
 {
     const kz::BoardState &s = kz::boardState();
-    LayoutInputs in{s.boardColumns, s.cellWidth,   s.cellHeight, s.labelFontSize,
-                    s.memoMode,     s.personCount, q->size(),    true};
+    LayoutInputs in{s.boardColumns, s.cellWidth,   s.cellHeight,        s.labelFontSize, s.memoMode,
+                    s.personCount,  s.personsNotShown, q->size(), true};
     for (int i = 0; i < shownPersons(s) && in.allShown; ++i)
         in.allShown = label1.exists(i) && label2.exists(i) && !label1[i]->isHidden() && !label2[i]->isHidden();
     return in;
@@ -457,16 +534,40 @@ void Form1::Impl::memosArrived(const kz::MemoRecord &first, int count)
     notice->show(QStringLiteral("伝言が届きました"), body);
 }
 
-// One box at a time: refreshes that come while it is open show no second one.
-void Form1::Impl::showPersonFileMissing(QWidget *parent)
+// One box at a time: refreshes that come while it is open show no second one. It says what to do
+// next: at the first start (no shared folder given yet) how to set the board up; for a folder
+// without person.dat how to make the list; for a list that cannot be read why.
+void Form1::Impl::showPersonFileMissing(const kz::FileResult &why)
 {
     if (personBoxOpen) return;
     personBoxOpen = true;
+    const kz::BoardState &s = kz::boardState();
+    const QString makeList = QStringLiteral("新しい事務所なら「編集」→「名前編集(N)」（Ctrl+N）で名簿を作って下さい。");
+    const QString setFolder = QStringLiteral("「ファイル」→「データのパス指定(F)」（Ctrl+F）");
+    QString title, text;
+    if (why.fault == kz::FileFault::Missing && s.dataFolder.isEmpty()) {
+        title = QStringLiteral("はじめに");
+        text = QStringLiteral("共有フォルダがまだ指定されていません。\r\n"
+                              "1. %1で、事務所の共有フォルダを指定して下さい。\r\n"
+                              "2. %2\r\n"
+                              "あなたの名前は「オプション」（Ctrl+O）で設定します。")
+                   .arg(setFolder, makeList);
+    } else if (why.fault == kz::FileFault::Missing) {
+        title = QStringLiteral("データファイルが見つかりません");
+        text = QStringLiteral("指定したフォルダには、まだ名簿（person.dat）がありません。\r\n%1\r\n"
+                              "%2\r\n"
+                              "フォルダが違うときは、%3で指定し直して下さい。\r\n"
+                              "ファイル サーバにつながっていないだけなら、つながりしだい表示します。")
+                   .arg(s.dataFolder, makeList, setFolder);
+    } else {
+        title = QStringLiteral("名簿を読めません");
+        text = why.message();
+        if (s.personsNotShown > 0)
+            text += QStringLiteral("\r\n初めの %1 人だけを出します。「編集」→「名前編集(N)」（Ctrl+N）で減らして下さい。")
+                        .arg(kz::kListCapacity);
+    }
     QPointer<Form1> alive(q);
-    ui::messageBox(QStringLiteral("指定したサーバのパスにはデータがありません\r\n"
-                                  "もう一度サーバのパスを指定して下さい"),
-                   ui::Buttons::Ok, QStringLiteral("データファイルが見つかりません"),
-                   ui::Icon::None, parent);
+    ui::messageBox(text, ui::Buttons::Ok, title, ui::Icon::None, q);
     if (alive) personBoxOpen = false;
 }
 
@@ -490,6 +591,13 @@ void Form1::Impl::nameClick(Qt::MouseButton button)
     if (!q->cursorInWindow()) return;
     const int k = q->cellAtCursor();
     if (!q->hasCell(k)) return; // a point past the cells names nobody
+    openCell(k, button);
+}
+
+void Form1::Impl::openCell(int k, Qt::MouseButton button)
+{
+    kz::BoardState &s = kz::boardState();
+    moveKeyCell(k);
     s.selectedIndex = qint16(k);
     if (s.memoMode) {
         openWindow(OtherWindow::MemoWindow);
@@ -517,6 +625,84 @@ void Form1::Impl::nameClick(Qt::MouseButton button)
     }
 }
 
+// The keyboard cursor: the arrow keys, Home and End move it over the cells; Enter on the grid is
+// a left click on its name, the menu key or Shift+F10 a right click. While the destination
+// palette is open those keys choose a preset there and Enter puts it into the cursor's cell; Esc
+// closes the palette as the destination button does.
+bool Form1::Impl::boardKey(QKeyEvent *e)
+{
+    kz::BoardState &s = kz::boardState();
+    const int key = e->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up
+        || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
+    const bool enterKey = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool menuKey = key == Qt::Key_Menu || (key == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier);
+    if (s.paletteOpen) {
+        if (key == Qt::Key_Escape) {
+            destinationButton();
+            return true;
+        }
+        if (!arrow && !enterKey) return false;
+        client->setFocus();
+        keyOnPalette(key);
+        return true;
+    }
+    if (arrow) {
+        QList<QRect> places;
+        for (int i = 0; i < shownPersons(s) && q->hasCell(i); ++i)
+            places.append(label1[i]->geometry().united(label2[i]->geometry()));
+        const int k = ui::stepTo(places, keyCell, key);
+        if (k >= 0) moveKeyCell(k);
+        client->setFocus();
+        return true;
+    }
+    if ((enterKey && client->hasFocus()) || menuKey) {
+        if (!q->hasCell(keyCell)) return true;
+        if (s.blankEditOpen || s.textEditOpen) q->cancelEdit();
+        openCell(keyCell, menuKey ? Qt::RightButton : Qt::LeftButton);
+        if (text1->isVisible()) text1->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void Form1::Impl::moveKeyCell(int k)
+{
+    if (!q->hasCell(k)) {
+        keyMark->mark({});
+        return;
+    }
+    keyCell = k;
+    const QRect cell = label1[k]->geometry().united(label2[k]->geometry());
+    keyMark->mark(cell);
+    text1->raise();
+    ui::setAccessibleFocus(client, label2[k]);
+    if (scroll) scroll->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 4,
+                                      cell.height() / 2 + 4);
+}
+
+// What a screen reader says of cell i: the name, and with the destination whose it is.
+void Form1::Impl::nameCell(int i)
+{
+    const kz::BoardState &s = kz::boardState();
+    static const QRegularExpression trailingBlanks(QStringLiteral("[ \\x{3000}]+$"));
+    const QString who = QString(s.personNames[std::size_t(i)]).remove(trailingBlanks);
+    const QString where = label2[i]->text().remove(trailingBlanks);
+    label1[i]->setAccessibleName(who);
+    label2[i]->setAccessibleName(where.isEmpty() ? who + QStringLiteral(": 行き先なし")
+                                                  : who + QStringLiteral(": ") + where);
+}
+
+// The user's own cell, where the keyboard cursor starts; the first cell when the user's name is
+// not on the board.
+int Form1::Impl::ownCell() const
+{
+    const kz::BoardState &s = kz::boardState();
+    for (int i = 0; i < shownPersons(s); ++i)
+        if (s.personNames[std::size_t(i)] == s.userName) return i;
+    return 0;
+}
+
 // Enter: the text in its stored form (commas turned into full stops, no leading blank or double
 // quote) becomes the destination of the cell the box stands over and person.dat is saved for
 // every desk.
@@ -532,7 +718,9 @@ void Form1::Impl::enter()
     }
     if (!storable(text)) return; // the box stays open with the text
     label2[k]->setText(text);
+    nameCell(k);
     s.personPlaces[std::size_t(k)] = text;
+    if (text1->hasFocus()) client->setFocus(); // the keyboard goes back to the grid
     text1->hide();
     label2[k]->show();
     s.blankEditOpen = 0;
@@ -616,6 +804,7 @@ Form1::Form1()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
+    ui::installFocusFrame();
     ui::setBackColor(this, Qt::black);
     ui::setForeColor(this, kYellow);
     d->startUp();
@@ -644,11 +833,30 @@ void Form1::layoutBoard()
     for (int i = 1; i < persons; ++i) d->createCell(i);
 
     // The computed width is the client area's; its height is the grid's below the real menu bar.
+    // A board larger than the screen's work area is cut to it and scrolls, its layout kept.
     const double width = board::windowWidth(persons, l);
     const int widthPx = ui::pixelsX(width);
+    const int gridPx = ui::pixelsY(board::gridHeight(persons, l));
+    d->client->resize(widthPx, gridPx);
     int menuPx = menuBar()->heightForWidth(widthPx);
     if (menuPx < 0) menuPx = menuBar()->sizeHint().height();
-    resize(widthPx, menuPx + ui::pixelsY(board::gridHeight(persons, l)));
+    QSize size(widthPx, menuPx + gridPx);
+    bool tall = false, wide = false;
+    if (const QScreen *screen = this->screen()) {
+        // The frame the window manager adds: known once the window shows, guessed before.
+        const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(8, 32);
+        const QSize room = screen->availableGeometry().size() - frame;
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        tall = size.height() > room.height();
+        wide = size.width() > room.width();
+        if (tall) size = QSize(std::min(size.width() + bar, room.width()), room.height());
+        if (wide) size = QSize(room.width(), std::min(size.height() + bar, room.height()));
+    }
+    // A scroll bar only where the board is larger than the screen: a board that fits shows as
+    // designed even where the menu bar is a pixel taller than it said.
+    d->scroll->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    d->scroll->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    resize(size);
 
     const QColor nameBack = s.memoMode ? kOrange : kYellow;
     const QFont nameFont = ui::font(ui::kGothic, kz::usableFontSize(s), true);
@@ -674,6 +882,8 @@ void Form1::layoutBoard()
         if (QLabel *name = d->label1[i]) name->hide();
         if (QLabel *place = d->label2[i]) place->hide();
     }
+    for (int i = 0; i < persons; ++i) d->nameCell(i);
+    d->moveKeyCell(std::clamp(d->keyCell, 0, std::max(0, persons - 1)));
     d->text1->raise();
 
     const QRectF b1 = board::destinationButtonRect(persons, l, width);
@@ -682,12 +892,24 @@ void Form1::layoutBoard()
     const QRectF b2 = board::memoButtonRect(width);
     ui::placeTwips(d->command2, b2.left(), b2.top(), b2.width(), b2.height());
     d->command2->show();
+    // Under the memo button, when person.dat lists more persons than the board can show.
+    if (s.personsNotShown > 0) {
+        d->notShown->setText(QStringLiteral("ほか %1 人は出せません").arg(s.personsNotShown));
+        d->notShown->setToolTip(QStringLiteral("名簿には %1 人いますが、一度に出せるのは %2 人までです。")
+                                    .arg(persons + s.personsNotShown)
+                                    .arg(kz::kListCapacity));
+        ui::placeTwips(d->notShown, b2.left() - 60, b2.bottom() + 120, b2.width() + 120, 700);
+        d->notShown->show();
+    } else {
+        d->notShown->hide();
+    }
     d->laidOut = d->layoutInputs();
 }
 
 void Form1::cancelEdit()
 {
     kz::BoardState &s = kz::boardState();
+    if (d->text1->hasFocus()) d->client->setFocus();
     d->text1->hide();
     // Both the selected cell and the cell the box stood over show their destination again.
     if (hasCell(s.selectedIndex)) d->label2[s.selectedIndex]->show();
@@ -704,19 +926,23 @@ void Form1::paintNamesYellow()
         if (QLabel *name = d->label1[i]) ui::setBackColor(name, kYellow);
 }
 
+void Form1::dropOnKeyboardCell(QLabel *source) { dropOnCell(d->keyCell, source); }
+
 void Form1::printLine(const QString &text) { d->client->print(text); }
 
 // A dropped label's text becomes the destination of the cell under the cursor, saved at once;
 // the destination palette closes. A drop that names no shown person changes nothing.
-void Form1::dropOnDestination(QLabel *source)
+void Form1::dropOnDestination(QLabel *source) { dropOnCell(cellAtCursor(), source); }
+
+void Form1::dropOnCell(int k, QLabel *source)
 {
     kz::BoardState &s = kz::boardState();
-    const int k = cellAtCursor();
     if (!source || !hasCell(k)) return;
     s.selectedIndex = qint16(k);
     const QString text = kz::storableText(source->text());
     if (!d->storable(text)) return;
     d->label2[k]->setText(text);
+    d->nameCell(k);
     s.personPlaces[std::size_t(k)] = text;
     d->savePlace(k);
     s.paletteOpen = 0;
@@ -736,7 +962,7 @@ bool Form1::cursorInWindow() const
 int Form1::cellAtCursor() const
 {
     const QPoint px = ui::cursorPos();
-    const QPoint origin = d->client->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = d->client->mapToGlobal(QPoint(0, 0)); // where the grid is scrolled to
     return board::cellAt(ui::twipsX(px.x()), ui::twipsY(px.y()), ui::twipsX(origin.x()),
                          ui::twipsY(origin.y()), boardLayout(kz::boardState()));
 }
@@ -788,6 +1014,11 @@ void switchRefresh(bool on)
 }
 
 QWidget *boardWindow() { return Form1::loaded(); }
+
+void dropOnKeyboardCell(QLabel *source)
+{
+    if (Form1 *f = Form1::loaded()) f->dropOnKeyboardCell(source);
+}
 
 QRectF boardOuterTwips()
 {

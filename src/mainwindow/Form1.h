@@ -23,6 +23,8 @@ public:
 
     // Every name label of the board yellow again (memo mode ended).
     void paintNamesYellow();
+    // A preset chosen by keys: as if dropped on the cell under the keyboard cursor.
+    void dropOnKeyboardCell(QLabel *source);
     // Prints one line of text on the window at its text position (in its font and fore colour).
     void printLine(const QString &text);
 
@@ -48,6 +50,7 @@ private:
     // A dragged label (a destination preset or a message source) dropped on a destination label:
     // the cell under the cursor takes its text as the person's destination.
     void dropOnDestination(QLabel *source);
+    void dropOnCell(int k, QLabel *source);
 
     // Whether the mouse cursor lies within the window's outer rectangle (edges inside), and the
     // index of the cell under it. The index is not limited to the board: check it with hasCell

@@ -36,3 +36,8 @@ void unloadWindow(OtherWindow window)
 {
     withForm(window, []<class F>() { F::unload(); });
 }
+
+void keyOnPalette(int key)
+{
+    if (Form2 *palette = Form2::loaded()) palette->key(key);
+}

@@ -18,3 +18,7 @@ void openWindow(OtherWindow window);
 
 // Unloads the window (its Unload handler runs); nothing when it is not loaded.
 void unloadWindow(OtherWindow window);
+
+// A key for the destination palette while it is open (the board passes on the arrow keys, Home,
+// End and Enter): chooses a preset, or puts the chosen one on the board.
+void keyOnPalette(int key);

@@ -7,6 +7,7 @@
 #include "mainwindow/BoardWindow.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
+#include "ui/Accessible.h"
 #include "ui/Controls.h"
 #include "ui/Events.h"
 #include "ui/Fonts.h"
@@ -182,6 +183,9 @@ Form7::Form7()
     setWindowTitle(ui::applicationTitle());
     setFixedSize(ui::pixelsX(pad::kWidth), ui::pixelsY(pad::kHeight));
     paintOrange(this);
+    // A screen reader hears the pad as a dialog, "伝言メモ", its boxes by their captions.
+    ui::setAccessibleRole(this, QAccessible::Dialog);
+    setAccessibleName(QStringLiteral("伝言メモ"));
     buildControls();
     setUpCompose();
 }
@@ -190,7 +194,7 @@ void Form7::buildControls()
 {
     Label1 = makeLabel(this, "Label1", pad::Label1, {}, ui::font(ui::kGothic, 11.25, true),
                        Qt::AlignHCenter);
-    makeLabel(this, "Label2", pad::Label2, QStringLiteral("殿"), ui::font(ui::kPGothic, 11.25));
+    Label2 = makeLabel(this, "Label2", pad::Label2, QStringLiteral("殿"), ui::font(ui::kPGothic, 11.25));
     Label3 = makeLabel(this, "Label3", pad::Label3, {}, ui::font(ui::kPGothic, 9));
     Label4 = makeLabel(this, "Label4", pad::Label4, {}, ui::font(ui::kPGothic, 9));
     Label3->setWordWrap(false);
@@ -236,6 +240,7 @@ void Form7::buildControls()
     paintOrange(Text1->viewport());
     Text1->setMaxBytes(kz::MemoRecord::kCallerWidth);
     ui::placeTwips(Text1, pad::Text1);
+    Text1->keepOnOneLine();
     makeLabel(this, "Label7", pad::Label7, QStringLiteral("様"), ui::font(ui::kGothic, 11.25, true));
 
     QWidget *frame2 = makeFrame(this, "Frame2", pad::Frame2);
@@ -259,10 +264,17 @@ void Form7::buildControls()
     paintOrange(Text2);
     paintOrange(Text2->viewport());
     ui::placeTwips(Text2, pad::Text2);
+    Text1->setAccessibleName(QStringLiteral("会社名・所属・氏名"));
+    Text2->setAccessibleName(QStringLiteral("伝言"));
+    Text2->setAccessibleDescription(QStringLiteral("下記伝言有りました"));
 
     Command4 = makeButton(this, "Command4", pad::Command4, QStringLiteral("削除"));
     Command1 = makeButton(this, "Command1", pad::Command1, QStringLiteral("ｷｬﾝｾﾙ"));
     Command2 = makeButton(this, "Command2", pad::Command2, QStringLiteral("送信"));
+    Command1->setAccessibleDescription(QStringLiteral("何も保存せずに閉じます（Esc）"));
+    Command2->setAccessibleDescription(QStringLiteral("この伝言メモを送ります"));
+    Command3->setAccessibleDescription(QStringLiteral("伝言元の一覧を開きます。もう一度押すと閉じます"));
+    Command4->setAccessibleDescription(QStringLiteral("この伝言メモを削除します"));
 
     // The printed marks, over the controls.
     PadShape::outline(this, "Border", pad::Border, 5, kBorderYellow);
@@ -290,14 +302,27 @@ void Form7::buildControls()
     connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form7::Command4_Click);
+    ui::onEscape(this, [this] { Command1_Click(); });
 
     // A message source dragged from its palette fills the caller box.
-    ui::acceptDrops(Text1, [this](QLabel *source) {
-        if (!Form9::loaded() || source->window() != Form9::loaded()) return;
-        Text1->setText(source->text());
-        Form9::unload();
-        kz::boardState().sourcePaletteOpen = 0;
-    });
+    ui::acceptDrops(Text1, [this](QLabel *source) { takeSource(source); });
+}
+
+void Form7::takeSource(QLabel *source)
+{
+    if (!Form9::loaded() || source->window() != Form9::loaded()) return;
+    Text1->setText(source->text());
+    Form9::unload();
+    kz::boardState().sourcePaletteOpen = 0;
+    Text1->setFocus();
+}
+
+void Form7::closeSourcePalette()
+{
+    Form9::unload();
+    kz::boardState().sourcePaletteOpen = 0;
+    open();
+    Command3->setFocus();
 }
 
 // The load set-up: compose mode for the person of the board's selected cell, right under the
@@ -320,6 +345,7 @@ void Form7::setUpCompose()
     Label4->setText(stamp.timeText);
     Label9->setText(s.userName);
     fitDateAndTime();
+    nameLabels();
     Command4->hide();
     Command3->show();
     Command1->show();
@@ -337,6 +363,43 @@ void Form7::fitDateAndTime()
     QRect date = Label3->geometry();
     date.setRight(std::min(date.right(), Label4->x() - 1));
     fitToText(Label3, date, true);
+}
+
+// The recipient is shown whole: a name wider than its place takes the room to its right up to
+// the date ("殿" moving along after it), and where that is not enough a smaller font, so that two
+// names never look the same.
+void Form7::fitRecipient()
+{
+    ui::placeTwips(Label1, pad::Label1);
+    ui::placeTwips(Label2, pad::Label2);
+    const QRect design = Label1->geometry();
+    const int gap = Label2->x() - design.right() - 1;
+    const int widest = Label3->x() - gap - Label2->width() - design.left();
+    QFont f = ui::font(ui::kGothic, 11.25, true);
+    const QString name = Label1->text();
+    int needed = QFontMetrics(f).horizontalAdvance(name) + 2;
+    while (needed > widest && f.pointSizeF() > 6) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        needed = QFontMetrics(f).horizontalAdvance(name) + 2;
+    }
+    Label1->setFont(f);
+    Label1->setWordWrap(needed <= design.width());
+    // A smaller name stands level with "殿" rather than at the top of its place.
+    Label1->setAlignment(Qt::AlignHCenter | (f.pointSizeF() < 11.25 ? Qt::AlignVCenter : Qt::AlignTop));
+    if (needed > design.width()) {
+        Label1->setGeometry(design.left(), design.top(), std::min(needed, widest), design.height());
+        Label2->move(Label1->geometry().right() + 1 + gap, Label2->y());
+    }
+}
+
+// What a screen reader says of the pad's labels: what each is, and its text without padding.
+void Form7::nameLabels()
+{
+    fitRecipient();
+    Label1->setAccessibleName(Label1->text() + QStringLiteral(" 殿"));
+    Label3->setAccessibleName(QStringLiteral("日付 ") + Label3->text());
+    Label4->setAccessibleName(QStringLiteral("時刻 ") + Label4->text());
+    Label9->setAccessibleName(QStringLiteral("取次者 ") + Label9->text());
 }
 
 void Form7::showEvent(QShowEvent *event)
@@ -367,18 +430,22 @@ void Form7::selectKind(int code)
 
 void Form7::showMemo(const kz::MemoRecord &memo)
 {
-    Label1->setText(memo.recipient);
-    Label3->setText(memo.dateText);
-    Label4->setText(memo.timeText);
-    Label9->setText(memo.taker);
+    // The record's fields are filled up with blanks; the pad shows the texts without them.
+    static const QRegularExpression padding(QStringLiteral("[ \\x{3000}]+$"));
+    const auto shown = [](const QString &field) { return QString(field).remove(padding); };
+    Label1->setText(shown(memo.recipient));
+    Label3->setText(shown(memo.dateText));
+    Label4->setText(shown(memo.timeText));
+    Label9->setText(shown(memo.taker));
     fitDateAndTime();
+    nameLabels();
     // A code outside a group's table selects nothing and leaves that group as it was. The kind
     // comes first so that its presets never override a stored contact or request.
     if (kindGroup->button(memo.kind)) selectKind(memo.kind);
     if (contactGroup->button(memo.contact)) selectCode(contactGroup, memo.contact);
     if (requestGroup->button(memo.request)) selectCode(requestGroup, memo.request);
-    Text1->setText(memo.caller);
-    Text2->setText(memo.message);
+    Text1->setText(shown(memo.caller));
+    Text2->setText(shown(memo.message));
     Command1->show();
     Command4->show();
     Command2->hide();

@@ -26,6 +26,12 @@ public:
     // View mode: fills the window from a stored memo and shows its cancel and delete buttons.
     void showMemo(const kz::MemoRecord &memo);
 
+    // A message source taken from its palette (dragged onto the caller box, or chosen by keys):
+    // it fills the caller box and the palette closes.
+    void takeSource(QLabel *source);
+    // The palette closed by Esc, as the list button closes it; the window takes the keys again.
+    void closeSourcePalette();
+
     // The memo as the window holds it now, ready to be appended.
     kz::MemoRecord composedMemo() const;
 
@@ -37,6 +43,8 @@ private:
     void buildControls();
     void setUpCompose();
     void fitDateAndTime();
+    void fitRecipient();
+    void nameLabels();
     void selectKind(int code);   // selects the kind option and presets the other groups
     void applyKindPresets(int code);
 
@@ -46,6 +54,7 @@ private:
     void Command4_Click(); // 削除
 
     QLabel *Label1 = nullptr; // recipient
+    QLabel *Label2 = nullptr; // "殿"
     QLabel *Label3 = nullptr; // date
     QLabel *Label4 = nullptr; // time
     QLabel *Label9 = nullptr; // taker

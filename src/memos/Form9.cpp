@@ -6,6 +6,8 @@
 #include "mainwindow/BoardWindow.h"
 #include "memos/Form7.h"
 #include "ui/Controls.h"
+#include "ui/Events.h"
+#include "ui/FocusFrame.h"
 #include "ui/LongText.h"
 #include "ui/ManualDrag.h"
 #include "ui/Placement.h"
@@ -13,6 +15,7 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <algorithm>
@@ -63,6 +66,43 @@ Form9::Form9()
         ui::placeTwips(label, sources::sourceRect(i, layout));
         label->show();
     }
+    m_count = count;
+    m_mark = new ui::CursorMark(this);
+    setAccessibleName(QStringLiteral("伝言元の一覧"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
+    ui::onEvent(this, [this](QObject *, QEvent *e) {
+        return e->type() == QEvent::KeyPress && key(static_cast<QKeyEvent *>(e)->key());
+    });
+}
+
+bool Form9::key(int key)
+{
+    Form7 *memo = Form7::loaded();
+    if (key == Qt::Key_Escape) {
+        if (memo)
+            memo->closeSourcePalette();
+        else
+            close();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (memo && m_chosen >= 0 && m_chosen < m_count) {
+            memo->takeSource((*Label1)[m_chosen]);
+            memo->open();
+        }
+        return true;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down
+        && key != Qt::Key_Home && key != Qt::Key_End)
+        return false;
+    QList<QRect> places;
+    for (int i = 0; i < m_count; ++i) places.append((*Label1)[i]->geometry());
+    const int next = m_chosen < 0 ? (places.isEmpty() ? -1 : 0) : ui::stepTo(places, m_chosen, key);
+    if (next < 0) return false;
+    m_chosen = next;
+    m_mark->mark(places[next]);
+    return true;
 }
 
 Form9::~Form9() = default;

@@ -10,6 +10,7 @@
 
 namespace ui {
 class LabelArray;
+class CursorMark;
 }
 
 class Form9 : public ui::Form<Form9, QWidget> {
@@ -22,5 +23,11 @@ protected:
     void onUnload() override;
 
 private:
+    // The arrow keys, Home and End choose a source, Enter puts it into the memo's caller box as a
+    // drop does, Esc closes the palette as the list button does.
+    bool key(int key);
     std::unique_ptr<ui::LabelArray> Label1;
+    int m_count = 0;
+    int m_chosen = -1;
+    ui::CursorMark *m_mark = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "board/Cp932.h"
 
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -101,6 +103,28 @@ void MemoTextBox::enforceMaxBytes()
     m_trimming = false;
 }
 
+void MemoTextBox::keepOnOneLine()
+{
+    m_designPoints = font().pointSizeF();
+    setLineWrapMode(QTextEdit::NoWrap);
+    connect(this, &QTextEdit::textChanged, this, &MemoTextBox::fitOneLine);
+    fitOneLine();
+}
+
+void MemoTextBox::fitOneLine()
+{
+    if (m_designPoints <= 0) return;
+    const int room = viewport()->width() - 2 * int(document()->documentMargin()) - 2;
+    QFont f = font();
+    for (double points = m_designPoints;; points -= 0.5) {
+        f.setPointSizeF(points);
+        if (points <= 6 || QFontMetrics(f).horizontalAdvance(toPlainText()) <= room) break;
+    }
+    if (f.pointSizeF() != font().pointSizeF()) setFont(f);
+    // The text's beginning stays in sight, also while it is typed.
+    horizontalScrollBar()->setValue(0);
+}
+
 // A box without a border shows whole lines only: a sliver of the next line under the first one
 // would look like a stray mark on the pad.
 void MemoTextBox::showWholeLinesOnly()
@@ -116,6 +140,7 @@ void MemoTextBox::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     showWholeLinesOnly();
+    fitOneLine();
 }
 
 void MemoTextBox::changeEvent(QEvent *event)

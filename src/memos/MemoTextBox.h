@@ -18,6 +18,10 @@ public:
     // box fills: a double-byte character takes two, a line break (CR LF) two. Typing or pasting
     // past it keeps what fits, so Send stores everything the box shows.
     void setMaxBytes(int bytes);
+
+    // The box keeps its text on one line and shows it whole: a text wider than the box is shown
+    // in a smaller font, down to 6 points, instead of wrapping or scrolling out of sight.
+    void keepOnOneLine();
     int maxBytes() const { return m_maxBytes; }
 
 protected:
@@ -28,6 +32,9 @@ private:
     void enforceMaxBytes();
     void showWholeLinesOnly();
 
+    void fitOneLine();
+
     int m_maxBytes = 0;
+    double m_designPoints = 0; // the font's size as designed, for a box kept on one line
     bool m_trimming = false;
 };

@@ -4,6 +4,7 @@
 #include "board/LayoutSettings.h"
 #include "geometry/PaletteGeometry.h"
 #include "mainwindow/BoardWindow.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/LongText.h"
 #include "ui/ManualDrag.h"
@@ -11,6 +12,8 @@
 #include "ui/Twips.h"
 
 #include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QWindow>
 
 #include <algorithm>
@@ -47,12 +50,25 @@ Form2::Form2()
 
     switchRefresh(false);
     const int presets = std::clamp<int>(s.placeCount, 0, kz::kListCapacity);
+    m_presets = presets;
     for (int i = 1; i < presets; ++i) m_labels->load(i);
 
     const palette::Layout l{kz::usablePaletteRows(s), kz::usableCellWidth(s),
                             kz::usableCellHeight(s)};
     const QSizeF size = palette::windowSize(presets, l);
     resize(ui::pixelsX(size.width()), ui::pixelsY(size.height()));
+    if (presets == 0) {
+        // Nothing to choose yet: the palette says how presets are made.
+        auto *hint = new QLabel(QStringLiteral("行き先の候補はまだありません。\n"
+                                               "「編集」メニューの「行先編集(P)」（Ctrl+P）で追加して下さい。"),
+                                this);
+        hint->setObjectName(QStringLiteral("EmptyHint"));
+        hint->setFont(ui::font(ui::kPGothic, 9));
+        hint->setMargin(ui::pixelsX(120));
+        ui::setForeColor(hint, Qt::black);
+        hint->adjustSize();
+        resize(hint->size());
+    }
     border->setGeometry(rect());
     // Right under the board, and it goes with the board when the board is moved.
     if (board) ui::follow(this, board, [] {
@@ -68,7 +84,40 @@ Form2::Form2()
         ui::placeTwips(label, r.left(), r.top(), r.width(), r.height());
         label->show();
     }
+    m_mark = new ui::CursorMark(this);
+    setAccessibleName(QStringLiteral("行き先の一覧"));
+    // The board passes its keys on while the palette is open; a window manager that gives the
+    // palette the keyboard all the same brings them here.
+    setFocusPolicy(Qt::StrongFocus);
+    ui::onEvent(this, [this](QObject *, QEvent *e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_Escape) {
+            close();
+            if (QWidget *shown = boardWindow()) shown->activateWindow();
+        } else {
+            key(k);
+        }
+        return true;
+    });
     if (board) board->activateWindow();
+}
+
+void Form2::key(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m_chosen >= 0 && m_chosen < m_presets) dropOnKeyboardCell((*m_labels)[m_chosen]);
+        return;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down
+        && key != Qt::Key_Home && key != Qt::Key_End)
+        return;
+    QList<QRect> places;
+    for (int i = 0; i < m_presets; ++i) places.append((*m_labels)[i]->geometry());
+    const int next = m_chosen < 0 ? (places.isEmpty() ? -1 : 0) : ui::stepTo(places, m_chosen, key);
+    if (next < 0) return;
+    m_chosen = next;
+    m_mark->mark(places[next]);
 }
 
 Form2::~Form2() = default;

@@ -11,6 +11,7 @@ Form3::Form3()
                {240, 2160}, {960, 2160}, {1680, 2160}, {2640, 2160}, {2400, 1560}};
     kind.windowSize = {3500, 3000};
     kind.addHidesWrite = false;
+    kind.sizable = true; // a big office lists many names: the list grows with the window
     kind.count = &kz::BoardState::personCount;
     kind.entries = &kz::BoardState::personNames;
     kind.places = &kz::BoardState::personPlaces;

@@ -28,6 +28,8 @@ Form4::Form4()
 
     ui::onEnter(Text1, [this] { Text1_Enter(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    ui::onEscape(this, [this] { Command1_Click(); });
+    Text1->setAccessibleName(Label1->text());
 
     settings::openAtBoard(this, 5385, 1455, false);
     Text1->setText(kz::boardState().dataFolder);

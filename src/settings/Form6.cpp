@@ -41,13 +41,19 @@ Form6::Form6()
         ui::setBackColor(l, ui::rgb(255, 224, 192));
         ui::setSingleBorder(l, true);
         l->setFont(ui::font(ui::kMincho, i < 4 ? 9.75 : 9));
-        ui::placeTwips(l, 480, kLineTop[i], 2535, 255);
+        // The name takes the room its caption leaves: a name of ten full-width characters shows
+        // whole, as it must match the board exactly.
+        ui::placeTwips(l, 480, kLineTop[i], i < 5 ? 2535 : 1335, 255);
         Label[i + 1] = l;
 
         QLineEdit *box = settings::textBox(this, QStringLiteral("Text%1").arg(i + 1));
         box->setFont(ui::font(ui::kMincho, i < 5 ? 9.75 : 9));
         box->setAlignment(i < 5 ? Qt::AlignRight : Qt::AlignCenter);
-        ui::placeTwips(box, 3360, kLineTop[i], 800, i < 5 ? 285 : 270);
+        if (i < 5)
+            ui::placeTwips(box, 3360, kLineTop[i], 800, 285);
+        else
+            ui::placeTwips(box, 1920, kLineTop[i], 2240, 270);
+        box->setAccessibleName(caption);
         ui::onEnter(box, [this, i] { Text_Enter(i); });
         Text[i] = box;
     }
@@ -58,6 +64,7 @@ Form6::Form6()
     ui::placeTwips(Command1, 3720, 3240, 615, 375);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    ui::onEscape(this, [this] { Command1_Click(); });
 
     // Tab visits the first four boxes, the back and write buttons, then the font size and name.
     setTabOrder(Text[0], Text[1]);

@@ -79,6 +79,7 @@ void ListEditor::setUp(const ListEditorKind &kind)
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    ui::onEscape(this, [this] { Command1_Click(); });
 
     openAtBoard(this, kind.windowSize.width(), kind.windowSize.height(), kind.sizable);
 
@@ -256,6 +257,43 @@ void ListEditor::written()
     else
         showBoard();
     close();
+}
+
+void ListEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_kind.sizable || m_designSize.isValid()) return;
+    m_designSize = size();
+    const QList<QWidget *> controls{Label3, List1, Text1, Text2, Command1, Command2, Command3, Command4, Command5};
+    for (QWidget *w : controls) m_designed.append({w, w->geometry()});
+    setMinimumSize(m_designSize);
+}
+
+void ListEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    useSize();
+}
+
+void ListEditor::useSize()
+{
+    if (!m_designSize.isValid()) return;
+    const int dw = std::max(0, width() - m_designSize.width());
+    const int dh = std::max(0, height() - m_designSize.height());
+    const QRect list = m_designed.isEmpty() ? QRect() : m_designed[1].second;
+    for (const auto &[w, at] : m_designed) {
+        QRect r = at;
+        if (w == List1) {
+            r.setSize(at.size() + QSize(dw, dh));
+        } else if (at.top() > list.top()) { // beside the list's lower part, or under it
+            r.translate(0, dh);
+            if (at.top() > list.bottom() && qobject_cast<QLineEdit *>(w))
+                r.setWidth(at.width() + dw); // the boxes under the list
+        }
+        if (w != List1 && at.left() > list.right()) r.translate(dw, 0);
+        if (w == Label3) r.translate(dw / 2, 0); // the title stays over the list's middle
+        w->setGeometry(r);
+    }
 }
 
 // 戻る: everything changed here is dropped.

@@ -75,6 +75,8 @@ public:
 protected:
     // The Load of an editor: builds the window for its kind and fills the list box.
     void setUp(const ListEditorKind &kind);
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Command2_Click(); // 変更
@@ -92,6 +94,11 @@ private:
     // The typed text in its stored form, or nothing when it is refused (the user has been told).
     std::optional<QString> entryFrom(QLineEdit *box);
     void committed();
+    // A sizable editor gives the room it gains to the list: what stands beside its lower part or
+    // below it moves down, what stands right of it moves right, the boxes under it widen with it.
+    void useSize();
+    QSize m_designSize;                  // the window's size as it first showed
+    QList<std::pair<QWidget *, QRect>> m_designed; // each control's place then
 
     ListEditorKind m_kind;
     OpenedList m_opened;

@@ -40,6 +40,16 @@ QObject *onEvent(QObject *watched, std::function<bool(QObject *watched, QEvent *
     return new FunctionFilter(watched, std::move(handler));
 }
 
+void onEscape(QWidget *window, std::function<void()> handler)
+{
+    onEvent(window, [handler = std::move(handler)](QObject *, QEvent *event) {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return false;
+        handler();
+        return true;
+    });
+}
+
 void onEnter(QWidget *widget, std::function<void()> handler)
 {
     onEvent(widget, [handler = std::move(handler)](QObject *, QEvent *event) {

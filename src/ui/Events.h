@@ -15,6 +15,10 @@ namespace ui {
 // can be named (to be found again) or deleted (to stop).
 QObject *onEvent(QObject *watched, std::function<bool(QObject *watched, QEvent *event)> handler);
 
+// Esc pressed anywhere in the window that no control of it took (a box, a button) calls the
+// handler: the window's back or cancel button.
+void onEscape(QWidget *window, std::function<void()> handler);
+
 // Enter or the keypad's Enter in the widget calls the handler and goes no further: the widget
 // never sees it (a text box breaks no line) and no shortcut of its window takes it.
 void onEnter(QWidget *widget, std::function<void()> handler);

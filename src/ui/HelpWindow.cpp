@@ -1,5 +1,6 @@
 #include "ui/HelpWindow.h"
 
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/Placement.h"
 #include "ui/Twips.h"
@@ -35,7 +36,17 @@ const char *const kGuide = R"(
 名前をクリックすると、その人あての伝言メモが開きます。</li>
 <li>自分あての未読の伝言があると、題名が「伝言あります」と交互に変わり、ボタンが
 <b>「伝言」</b>になります。押すたびに未読の伝言を一件ずつ表示します。</li>
-<li>メモボタンの右クリックでも、いつでもメモモードを切り替えられます。</li>
+<li>メモボタンの<b>右クリック</b>では、未読の伝言があっても、一覧が開いていても、いつでも
+メモモードを切り替えられます（伝言を読むのは左クリック）。</li>
+</ul>
+<h3>キーボードだけで使う</h3>
+<ul>
+<li><b>Tab</b> で「行先」「メモ」ボタンと案内板の枠の間を移ります。枠の上では赤い枠のカーソルが
+自分の枠から始まり、<b>矢印キー</b>、<b>Home</b>、<b>End</b> で動きます。</li>
+<li><b>Enter</b> は名前の左クリック、<b>アプリケーション キー</b>か <b>Shift+F10</b> は右クリックと同じです。
+メモモードでは Enter でその人あての伝言メモが開きます。</li>
+<li>行き先の一覧や伝言元の一覧が開いている間は、矢印キーで選んで Enter で入れます。</li>
+<li><b>Esc</b> はどの画面でも「戻る」「ｷｬﾝｾﾙ」と同じで、何も保存せずに閉じます。</li>
 </ul>
 <h3>設定</h3>
 <ul>
@@ -71,6 +82,7 @@ void showHelp(QWidget *parent)
         const QPoint centre = over ? over->frameGeometry().center() : QPoint(outer.width() / 2, outer.height() / 2);
         const QPoint at = keptOnScreen(centre - QPoint(outer.width() / 2, outer.height() / 2), outer);
         placeOuter(window, {twipsX(at.x()), twipsY(at.y())});
+        onEscape(window, [w = window.data()] { w->close(); });
     }
     window->show();
     window->raise();

@@ -1,11 +1,14 @@
 #include "ui/LongText.h"
 
 #include "ui/Events.h"
+#include "ui/PixelFrame.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -27,10 +30,9 @@ bool paintCut(QLabel *label)
     if (!cut) return false;
 
     QPainter p(label);
-    if (label->frameStyle() != QFrame::NoFrame) {
-        p.setPen(label->palette().color(label->foregroundRole()));
-        p.drawRect(label->rect().adjusted(0, 0, -1, -1));
-    }
+    if (label->frameStyle() != QFrame::NoFrame)
+        drawPixelFrame(p, label->rect(), std::max(1, int(label->devicePixelRatioF())),
+                       label->palette().color(label->foregroundRole()));
     const QRect r = textRect(label);
     const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideRight, r.width());
     p.setFont(label->font());

@@ -50,7 +50,8 @@ QString applicationTitle() { return QStringLiteral("風見盤"); }
 int messageBox(const QString &text, Buttons buttons, const QString &title, Icon icon,
                QWidget *parent)
 {
-    QMessageBox box(parent);
+    // A box belongs to the window it is raised from, and stands over its centre.
+    QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);

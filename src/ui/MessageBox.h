@@ -13,7 +13,8 @@ inline constexpr int kCancel = 2;
 enum class Buttons { Ok, OkCancel };
 enum class Icon { None, Information, Warning, Critical };
 
-// Shows a modal box; returns kOk or kCancel. The title defaults to the application title 風見盤.
+// Shows a modal box centred over the window (the active window when none is given); returns kOk
+// or kCancel. The title defaults to the application title 風見盤.
 int messageBox(const QString &text, Buttons buttons = Buttons::Ok, const QString &title = QString(),
                Icon icon = Icon::None, QWidget *parent = nullptr);
 

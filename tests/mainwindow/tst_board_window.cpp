@@ -64,6 +64,9 @@ private slots:
     void unusableSettingsStillLayOut();
     void malformedLocalFileIsReportedOnce();
     void restartRebuildsBoardInPlace();
+    void bigOfficeFitsTheScreenAndScrolls();
+    void moreThanTheBoardHoldsIsTold();
+    void firstStartSaysWhatToDo();
     void twoDesksShareOneFolder();
 
 private:
@@ -161,13 +164,13 @@ void TestBoardWindow::menuBarHoldsEveryItem()
 {
     start();
     const QList<std::tuple<const char *, QString, QString>> items = {
-        {"m11", QStringLiteral("データのパス指定(F)"), QStringLiteral("Ctrl+F")},
-        {"m14", QStringLiteral("終了(X)"), QStringLiteral("Ctrl+X")},
-        {"m21", QStringLiteral("名前編集(N)"), QStringLiteral("Ctrl+N")},
-        {"m22", QStringLiteral("行先編集(P)"), QStringLiteral("Ctrl+P")},
-        {"m24", QStringLiteral("伝言元編集(S)"), QStringLiteral("Ctrl+S")},
-        {"m25", QStringLiteral("過去のメモを復活(U)"), QStringLiteral("Ctrl+U")},
-        {"m23", QStringLiteral("全てのメモを削除(D)"), QStringLiteral("Ctrl+D")},
+        {"m11", QStringLiteral("データのパス指定(&F)"), QStringLiteral("Ctrl+F")},
+        {"m14", QStringLiteral("終了(&X)"), QStringLiteral("Ctrl+X")},
+        {"m21", QStringLiteral("名前編集(&N)"), QStringLiteral("Ctrl+N")},
+        {"m22", QStringLiteral("行先編集(&P)"), QStringLiteral("Ctrl+P")},
+        {"m24", QStringLiteral("伝言元編集(&S)"), QStringLiteral("Ctrl+S")},
+        {"m25", QStringLiteral("過去のメモを復活(&U)"), QStringLiteral("Ctrl+U")},
+        {"m23", QStringLiteral("全てのメモを削除(&D)"), QStringLiteral("Ctrl+D")},
         {"m3", QStringLiteral("オプション(&O)"), QStringLiteral("Ctrl+O")},
         {"m51", QStringLiteral("ヘルプ(&H)"), QStringLiteral("Ctrl+H")},
         {"m41", QStringLiteral("行き先案内板　［ 風見盤 ］"), QString()},
@@ -354,10 +357,12 @@ void TestBoardWindow::personFileMissingShowsBoxOnce()
     kz::boardState().personCount = 0;
     MessageBoxes box;
     board = Form1::open();
-    QCOMPARE(box.count(), 1);
+    QTRY_COMPARE(box.count(), 1);
     QCOMPARE(box.lastTitle(), QStringLiteral("データファイルが見つかりません"));
-    QCOMPARE(box.lastText(), QStringLiteral("指定したサーバのパスにはデータがありません\n"
-                                      "もう一度サーバのパスを指定して下さい"));
+    // It says that the list is not there yet and how to make it.
+    QVERIFY2(box.lastText().contains(QStringLiteral("まだ名簿（person.dat）がありません"))
+                 && box.lastText().contains(QStringLiteral("Ctrl+N")),
+             qPrintable(box.lastText()));
     QCOMPARE(kz::boardState().personFileMissing, qint16(1));
     QVERIFY(name(0)->isHidden());
     // The refresh keeps trying quietly, with no second box, and shows the board as soon as
@@ -476,13 +481,83 @@ void TestBoardWindow::malformedLocalFileIsReportedOnce()
     writeBytes(desk->local(QStringLiteral("place.dat")),
                 lines({integer(4), QStringLiteral("会議")}));
     MessageBoxes box;
-    start();
-    QCOMPARE(box.count(), 1);
+    desk->writePersons(kTwelve);
+    board = Form1::open(); // the box comes over the board once it shows
+    QTRY_COMPARE(box.count(), 1);
     QCOMPARE(box.lastTitle(), QStringLiteral("風見盤"));
     QVERIFY2(box.lastText().contains(QStringLiteral("place.dat")), qPrintable(box.lastText()));
     QVERIFY(board->isVisible());
     tick("Timer1");
     QCOMPARE(box.count(), 1);
+}
+
+namespace {
+
+// An office of `count` persons, 社員1 to 社員<count>, all in.
+QList<Person> staff(int count)
+{
+    QList<Person> persons;
+    for (int i = 1; i <= count; ++i) persons.append({QStringLiteral("社員%1").arg(i), QStringLiteral("在席")});
+    return persons;
+}
+
+} // namespace
+
+// 101 persons at four to a row are taller than the screen: the window keeps to the screen's work
+// area and the grid scrolls, laid out as designed; the keyboard cursor brings the last cell into
+// sight.
+void TestBoardWindow::bigOfficeFitsTheScreenAndScrolls()
+{
+    writeBytes(desk->local(QStringLiteral("parametr.dat")),
+               lines({integer(4), integer(5), integer(1200), integer(300), integer(10), QStringLiteral("社員3")}));
+    start(staff(101));
+    const QRect screen = board->screen()->availableGeometry();
+    QVERIFY2(screen.contains(board->frameGeometry()), qPrintable(QStringLiteral("%1 x %2").arg(board->width()).arg(board->height())));
+    QCOMPARE(name(100)->geometry().topLeft(), QPoint(0, ui::pixelsY(25 * 600)));
+    QCOMPARE(name(100)->text(), QStringLiteral("社員101"));
+    QVERIFY(name(100)->visibleRegion().isEmpty());
+    QWidget *grid = name(0)->parentWidget();
+    for (int i = 0; i < 5 && QApplication::focusWidget() != grid; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(grid, Qt::Key_End);
+    QTRY_VERIFY(!name(100)->visibleRegion().isEmpty());
+    QTest::keyClick(grid, Qt::Key_Home);
+    QTRY_VERIFY(!name(0)->visibleRegion().isEmpty());
+}
+
+// A person.dat of 120 persons: the board says why it cannot show them all, shows the first 101,
+// and says on the board that 19 are missing.
+void TestBoardWindow::moreThanTheBoardHoldsIsTold()
+{
+    desk->writePersons(staff(120));
+    MessageBoxes box;
+    board = Form1::open();
+    QTRY_COMPARE(box.count(), 1);
+    QCOMPARE(box.lastTitle(), QStringLiteral("名簿を読めません"));
+    QVERIFY2(box.lastText().contains(QStringLiteral("120 人の名簿は読めません。一度に出せるのは 101 人までです")),
+             qPrintable(box.lastText()));
+    QCOMPARE(name(100)->text(), QStringLiteral("社員101"));
+    auto *notShown = board->findChild<QLabel *>(QStringLiteral("NotShown"));
+    QVERIFY(notShown->isVisible());
+    QCOMPARE(notShown->text(), QStringLiteral("ほか 19 人は出せません"));
+    // Back to 101: the sign goes.
+    desk->writePersons(staff(101));
+    tick("Timer1");
+    QTRY_VERIFY(notShown->isHidden());
+    QCOMPARE(box.count(), 1);
+}
+
+// No shared folder given yet and no list: the first box, over the board, says what to do.
+void TestBoardWindow::firstStartSaysWhatToDo()
+{
+    QFile::remove(desk->local(QStringLiteral("pathfile.dat")));
+    MessageBoxes box;
+    board = Form1::open();
+    QTRY_COMPARE(box.count(), 1);
+    QVERIFY(board->isVisible());
+    QCOMPARE(box.lastTitle(), QStringLiteral("はじめに"));
+    for (const QString &step : {QStringLiteral("共有フォルダがまだ指定されていません"), QStringLiteral("Ctrl+F"),
+                                QStringLiteral("Ctrl+N")})
+        QVERIFY2(box.lastText().contains(step), qPrintable(box.lastText()));
 }
 
 // The names editor's restart: a new board with cells for the new list, where the old one stood.

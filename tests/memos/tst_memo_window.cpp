@@ -106,6 +106,48 @@ private slots:
         QVERIFY(!QFile::exists(desk.memoFile(QStringLiteral("山田"))));
     }
 
+    // Names of up to ten characters show whole beside "殿", before the date: a longer name in a
+    // smaller font rather than cut (two names that differ at their end never look the same).
+    void recipientShowsWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("fits as designed") << QStringLiteral("山田");
+        QTest::newRow("four characters") << QStringLiteral("鈴木一郎");
+        QTest::newRow("differs at the end") << QStringLiteral("鈴木一夫");
+        QTest::newRow("ten characters") << QStringLiteral("長谷川左衛門之助三郎");
+        QTest::newRow("twenty letters") << QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
+    }
+    void recipientShowsWhole()
+    {
+        QFETCH(QString, name);
+        Form7 *f = openCompose(0);
+        kz::MemoRecord memo;
+        memo.recipient = name;
+        f->showMemo(memo);
+        auto *label = control<QLabel>(f, "Label1");
+        QCOMPARE(label->text(), name);
+        QVERIFY2(label->fontMetrics().horizontalAdvance(name) <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(label->fontMetrics().horizontalAdvance(name)).arg(label->width())));
+        QVERIFY(label->font().pointSizeF() >= 6);
+        QVERIFY(label->geometry().right() < control(f, "Label2")->x());
+        QVERIFY(control(f, "Label2")->geometry().right() < control(f, "Label3")->x());
+    }
+
+    // A caller as long as the field holds, typed: one line, whole, its beginning in sight.
+    void callerStaysOnOneLine()
+    {
+        Form7 *f = openCompose(0);
+        auto *box = control<MemoTextBox>(f, "Text1");
+        const QString caller = QStringLiteral("ＡＢＣ商事株式会社営業部　小林");
+        for (const QChar c : caller) commitText(box, c);
+        QCOMPARE(box->text(), caller);
+        QCOMPARE(box->document()->lineCount(), 1);
+        QVERIFY(QFontMetrics(box->font()).horizontalAdvance(caller) < box->viewport()->width());
+        QVERIFY(box->font().pointSizeF() < 12); // smaller than designed, to fit
+        box->setText(QStringLiteral("Ａ社"));
+        QCOMPARE(box->font().pointSizeF(), 12.0); // a short caller in the designed size
+    }
+
     // Clicks on options, then the caller and message typed, then Send: the record appended to
     // the recipient's file, field by field.
     void sendStoresTheMemo_data()

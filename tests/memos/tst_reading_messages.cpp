@@ -117,13 +117,13 @@ private slots:
         QTRY_VERIFY(Form7::loaded() && Form7::loaded()->isVisible());
         Form7 *f = Form7::loaded();
         QCOMPARE(checkedOptions(f), checked);
-        // Each text is the field's whole content, trailing blanks included.
-        QCOMPARE(control<QLabel>(f, "Label1")->text(), QStringLiteral("佐藤") + QString(16, u' '));
-        QCOMPARE(control<QLabel>(f, "Label3")->text(), QStringLiteral("2026/12/01  "));
-        QCOMPARE(control<QLabel>(f, "Label4")->text(), QStringLiteral("9:00:01   "));
-        QCOMPARE(control<QLabel>(f, "Label9")->text(), QStringLiteral("山田") + QString(16, u' '));
-        QCOMPARE(control<MemoTextBox>(f, "Text1")->text(), QStringLiteral("rec1").leftJustified(30));
-        QCOMPARE(control<MemoTextBox>(f, "Text2")->text(), QStringLiteral("message 1").leftJustified(200));
+        // Each text is the field's content without the blanks that fill the field up.
+        QCOMPARE(control<QLabel>(f, "Label1")->text(), QStringLiteral("佐藤"));
+        QCOMPARE(control<QLabel>(f, "Label3")->text(), QStringLiteral("2026/12/01"));
+        QCOMPARE(control<QLabel>(f, "Label4")->text(), QStringLiteral("9:00:01"));
+        QCOMPARE(control<QLabel>(f, "Label9")->text(), QStringLiteral("山田"));
+        QCOMPARE(control<MemoTextBox>(f, "Text1")->text(), QStringLiteral("rec1"));
+        QCOMPARE(control<MemoTextBox>(f, "Text2")->text(), QStringLiteral("message 1"));
         QVERIFY(!control(f, "Command2")->isVisible());
         QVERIFY(!control(f, "Command3")->isVisible());
         QCOMPARE(control(f, "Command4")->geometry(), pixels(3200, 4650, 735, 270));

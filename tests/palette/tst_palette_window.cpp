@@ -47,6 +47,7 @@ private slots:
     void dropsElsewhereChangeNothing();
     void boardIgnoresNameAndMemoClicksWhileOpen();
     void closesWithButtonAndResize();
+    void emptyPaletteSaysHowToAddPresets();
     void followsTheBoardAndStaysOnScreen();
 
 private:
@@ -147,6 +148,23 @@ void TestPaletteWindow::boardIgnoresNameAndMemoClicksWhileOpen()
     QTest::mouseRelease(command2, Qt::RightButton);
     QCOMPARE(kz::boardState().memoMode, qint16(1));
     QVERIFY(Form2::loaded());
+}
+
+// With no presets yet the palette says how to make them.
+void TestPaletteWindow::emptyPaletteSaysHowToAddPresets()
+{
+    closeBoard();
+    desk = std::make_unique<Desk>();
+    desk->writeLocalFiles({});
+    desk->writePersons(kPersons);
+    board = Form1::open();
+    QVERIFY(QTest::qWaitForWindowActive(board));
+    QTest::mouseClick(command1(), Qt::LeftButton);
+    QVERIFY(Form2::loaded());
+    auto *hint = Form2::loaded()->findChild<QLabel *>(QStringLiteral("EmptyHint"));
+    QVERIFY(hint && hint->isVisible());
+    QVERIFY(hint->text().contains(QStringLiteral("Ctrl+P")));
+    QVERIFY(Form2::loaded()->rect().contains(hint->geometry()));
 }
 
 void TestPaletteWindow::closesWithButtonAndResize()

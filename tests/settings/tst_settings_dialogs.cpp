@@ -12,6 +12,8 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
+#include <QAccessible>
+
 using namespace kztest;
 
 class TestSettingsDialogs : public QObject {
@@ -310,6 +312,7 @@ private slots:
         {
             MessageBoxes folderMissing; // answers the board's "データファイルが見つかりません"
             Form1::open();
+            if (!folderFound) QTRY_COMPARE(folderMissing.texts.size(), 1);
             QCOMPARE(folderMissing.texts.size(), folderFound ? 0 : 1);
         }
 
@@ -343,6 +346,19 @@ private slots:
 
     // "戻る" right away writes nothing; after an Enter it leaves the value taken in the record
     // but parametr.dat as it was.
+    // The own name must match the board exactly: a name as long as the field holds shows whole.
+    void optionsNameShowsWhole()
+    {
+        kz::boardState().userName = QStringLiteral("長谷川左衛門之助三郎");
+        Form6 *f = Form6::open();
+        auto *name = control<QLineEdit>(f, "Text6");
+        QCOMPARE(name->text(), QStringLiteral("長谷川左衛門之助三郎"));
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) < name->contentsRect().width() - 4);
+        QVERIFY(name->geometry().right() < f->width());
+        QVERIFY(control(f, "Label7")->geometry().right() < name->x()); // its caption beside it
+        QCOMPARE(QAccessible::queryAccessibleInterface(name)->text(QAccessible::Name), QStringLiteral("あなたの名前"));
+    }
+
     void optionsBack()
     {
         writeBytes(m_desk.local("parametr.dat"), " 10 \r\n 5 \r\n 1200 \r\n 300 \r\n 10 \r\n\r\n");

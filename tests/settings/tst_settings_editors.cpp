@@ -98,7 +98,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("sizable");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("names") << 3 << 3500.0 << QStringLiteral("名前の編集") << false << "Command1";
+        QTest::newRow("names") << 3 << 3500.0 << QStringLiteral("名前の編集") << true << "Command1";
         QTest::newRow("destinations") << 5 << 3500.0 << QStringLiteral("行先の編集") << false << "Command1";
         QTest::newRow("message sources") << 8 << 3800.0 << QStringLiteral("伝言元の編集") << true << "List1";
     }
@@ -133,6 +133,19 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
         QCOMPARE(e.places != nullptr, editor == 3);
         if (e.places) QVERIFY(!e.places->isVisible());
+
+        // A sizable editor gives the room it gains to the list; what stands under it moves down,
+        // what stands right of it moves right. It never gets smaller than designed.
+        if (!sizable) return;
+        const auto placeOf = [w](const char *name) { return control(w, name)->geometry(); };
+        const QRect list = placeOf("List1"), back = placeOf("Command1"), write = placeOf("Command5"),
+                    box = placeOf("Text2");
+        w->resize(w->size() + QSize(100, 300));
+        QCOMPARE(placeOf("List1"), list.adjusted(0, 0, 100, 300));
+        QCOMPARE(placeOf("Command1"), back.translated(100, 300)); // at the lower right corner
+        QCOMPARE(placeOf("Command5"), write.translated(100, 300));
+        QCOMPARE(placeOf("Text2"), box.translated(0, 300).adjusted(0, 0, 100, 0));
+        QCOMPARE(w->minimumSize(), w->size() - QSize(100, 300));
     }
 
     // The destination editor's round: add at the top and after the last entry, change without

@@ -6,6 +6,7 @@
 #include "ui/Fonts.h"
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
+#include "ui/PixelFrame.h"
 #include "ui/Twips.h"
 
 #include "support/TestMain.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QTimer>
@@ -33,6 +35,9 @@ private slots:
     void dragReleasedElsewhereDropsNothing();
     void messageBoxKeepsTimersTicking();
     void messageBoxIsAsWideAsItsTitle();
+    void messageBoxCentresOnItsWindow();
+    void framesLieOnWholeDevicePixels_data();
+    void framesLieOnWholeDevicePixels();
     void cursorIsReadAndSet();
     void japaneseFacesResolveToInstalledFonts();
 };
@@ -239,6 +244,62 @@ void TestWindowServices::messageBoxIsAsWideAsItsTitle()
     closer.start(10);
     ui::messageBox(QStringLiteral("OK?"), ui::Buttons::Ok, title);
     QVERIFY2(width > needed, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(needed)));
+}
+
+// A box raised without naming its window belongs to the active one, and stands over its centre.
+void TestWindowServices::messageBoxCentresOnItsWindow()
+{
+    QWidget window;
+    window.setGeometry(300, 200, 400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QRect shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        shown = box->frameGeometry();
+        box->accept();
+    });
+    closer.start(10);
+    ui::messageBox(QStringLiteral("中央に"));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2((shown.center() - window.frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box at %1,%2").arg(shown.center().x()).arg(shown.center().y())));
+}
+
+void TestWindowServices::framesLieOnWholeDevicePixels_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("125 %") << 1.25;
+    QTest::newRow("150 %") << 1.5;
+    QTest::newRow("200 %") << 2.0;
+}
+
+// A one-pixel frame at any scale: each edge exactly one device pixel of the colour, the pixel
+// inside it untouched (a frame on a fractional pixel shows doubled or blurred).
+void TestWindowServices::framesLieOnWholeDevicePixels()
+{
+    QFETCH(double, ratio);
+    const QRect logical(0, 0, 41, 21); // odd sizes land between device pixels at 125 % and 150 %
+    QImage image(int(41 * ratio + 0.5), int(21 * ratio + 0.5), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&image);
+        ui::drawPixelFrame(p, logical, 1, Qt::black);
+    }
+    const int w = image.width(), h = image.height();
+    const auto black = [&image](int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 0); };
+    for (int y = 0; y < h; ++y) {
+        QVERIFY(black(0, y) && black(w - 1, y));
+        if (y > 0 && y < h - 1) QVERIFY2(!black(1, y) && !black(w - 2, y), qPrintable(QString::number(y)));
+    }
+    for (int x = 0; x < w; ++x) {
+        QVERIFY(black(x, 0) && black(x, h - 1));
+        if (x > 0 && x < w - 1) QVERIFY(!black(x, 1) && !black(x, h - 2));
+    }
 }
 
 void TestWindowServices::cursorIsReadAndSet()
