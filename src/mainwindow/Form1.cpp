@@ -362,7 +362,7 @@ void Form1::Impl::startUp()
     q->show();
     command1->setFocus();
     kz::countUnread();
-    files->watchFiles();
+    ui::afterFirstPaint(files, [files = files] { files->startWatching(); });
     traceRefresh("started");
 }
 
