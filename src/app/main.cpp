@@ -14,8 +14,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImage>
-#include <QPixmap>
 
 #include <cstdio>
 
@@ -59,13 +57,12 @@ int runWindowless(int argc, char **argv)
     return 0;
 }
 
-// The board's icon in every size it is drawn in. Read as PNG by name, which spares looking
-// through the image format plugins for one that knows the files.
+// The board's icon in every size it is drawn in.
 QIcon boardIcon()
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), "PNG")));
+        icon.addFile(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
