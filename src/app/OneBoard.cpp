@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -24,6 +25,9 @@ namespace app {
 namespace {
 
 constexpr int kWaitMs = 2000;
+// How long a start waits for a board that is starting in the same desk to be shown and answer:
+// as long as its lock is trusted, so that a start on a busy computer still hands over.
+constexpr int kLockWaitMs = 10000;
 
 
 QString userName()
@@ -44,8 +48,8 @@ OneBoard::OneBoard(const QString &deskDir, QObject *parent)
     m_name = QStringLiteral("kazamiban-") + QString::fromLatin1(key);
     // Two starts at the same moment: the second waits until the first listens.
     m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
-    m_lock->setStaleLockTime(10000);
-    m_lock->tryLock(kWaitMs);
+    m_lock->setStaleLockTime(kLockWaitMs);
+    m_lock->tryLock(kLockWaitMs);
 }
 
 OneBoard::~OneBoard()

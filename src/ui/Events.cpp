@@ -74,9 +74,11 @@ void afterFirstPaint(QObject *context, std::function<void()> work)
     QTimer::singleShot(kFirstPaintWaitMs, app, [] { firstPaint().pass(); });
     // A widget's paint is followed at once by the flush of its window to the screen: the work
     // runs after that, on the next turn of the event loop.
-    first.lookout = onEvent(app, [app](QObject *watched, QEvent *event) {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
+    first.lookout = onEvent(app, [app, seen = false](QObject *watched, QEvent *event) mutable {
+        if (!seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            seen = true;
             QTimer::singleShot(0, app, [] { firstPaint().pass(); });
+        }
         return false;
     });
 }
