@@ -5,8 +5,10 @@
 #include "app/StartOptions.h"
 #include "board/DataFiles.h"
 #include "board/HostFiles.h"
+#include "mainwindow/BoardRefresh.h"
 #include "mainwindow/Form1.h"
 #include "ui/DesktopNotice.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
 #include "ui/Saving.h"
@@ -71,10 +73,20 @@ int runWindowless(int argc, char **argv)
     return 0;
 }
 
+// The board's icon in every size it is drawn in.
+QIcon boardIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    traceRefresh("main"); // how the start-up benchmark tells loading from the work in main
     if (windowless(argc, argv)) return runWindowless(argc, argv);
 
     QApplication app(argc, argv);
@@ -98,21 +110,23 @@ int main(int argc, char **argv)
     kz::setProcessDesk(kz::DeskPaths::process());
     app::OneBoard one(kz::processDesk().workDir);
     if (one.handedToRunning()) return 0;
-    // A later start in this desk: the box the board waits on, else the board, comes to the front.
-    one.listen([] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            box->raise();
-            box->activateWindow();
-            return;
-        }
-        Form1 *board = Form1::open();
-        if (board->isMinimized()) board->showNormal();
+    // What the first sight of the board does not need comes after it: the window's icon, and
+    // answering later starts in this desk (which wait for the desk's lock meanwhile).
+    ui::afterFirstPaint(&one, [&one] {
+        QApplication::setWindowIcon(boardIcon());
+        // A later start in this desk: the box the board waits on, else the board, comes to the
+        // front.
+        one.listen([] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                box->raise();
+                box->activateWindow();
+                return;
+            }
+            Form1 *board = Form1::open();
+            if (board->isMinimized()) board->showNormal();
+        });
     });
 
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
     ui::installFontSubstitutes();
     Form1::open();
     const int code = QApplication::exec();

@@ -17,7 +17,11 @@ BoardRefresh::BoardRefresh(QTimer *timer1, QObject *parent)
     , m_timer1(timer1)
 {
     setObjectName(QStringLiteral("BoardRefresh"));
-    if (qEnvironmentVariableIsSet("KAZAMIBAN_NO_FILE_WATCH")) return;
+}
+
+void BoardRefresh::startWatching()
+{
+    if (m_watch || qEnvironmentVariableIsSet("KAZAMIBAN_NO_FILE_WATCH")) return;
     m_watch = new kz::FileWatch;
     m_watch->setObjectName(QStringLiteral("BoardWatch"));
 #ifndef Q_OS_WIN
@@ -29,6 +33,7 @@ BoardRefresh::BoardRefresh(QTimer *timer1, QObject *parent)
     connect(m_watch, &kz::FileWatch::changed, this, [this] {
         if (m_timer1->isActive()) emit changedOnDisk();
     });
+    watchFiles();
 }
 
 BoardRefresh::~BoardRefresh()

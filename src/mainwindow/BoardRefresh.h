@@ -40,10 +40,14 @@ public:
     // call comes from Timer1 (every tenth such tick reads every file whatever its stamp);
     // readAll: read every file whatever its stamp.
     void read(bool timerTick, bool readAll, std::function<void(const Read &)> done);
-    // Watches the files of the present data folder and user (after start-up and every refresh).
-    // The watch lives on the desk's file queue's thread: its checks touch the share.
+    // Sets the file watch up (once the board has been shown: the start does not wait for it, nor
+    // for the file queue's thread it lives on) and watches the files.
+    void startWatching();
+    // Watches the files of the present data folder and user (after start-up and every refresh),
+    // once the watch is set up. The watch lives on the desk's file queue's thread: its checks
+    // touch the share.
     void watchFiles();
-    // The file watch, or nullptr under KAZAMIBAN_NO_FILE_WATCH.
+    // The file watch, or nullptr before it is set up and under KAZAMIBAN_NO_FILE_WATCH.
     kz::FileWatch *fileWatch() const { return m_watch; }
 
 signals:
@@ -64,7 +68,7 @@ private:
 
     QTimer *m_timer1;
     std::shared_ptr<Reader> m_reader = std::make_shared<Reader>();
-    kz::FileWatch *m_watch = nullptr; // none under KAZAMIBAN_NO_FILE_WATCH
+    kz::FileWatch *m_watch = nullptr; // none before startWatching() and under KAZAMIBAN_NO_FILE_WATCH
 };
 
 // With KAZAMIBAN_TRACE_REFRESH set, writes "kazamiban-trace <event> <monotonic ns>" on stderr:

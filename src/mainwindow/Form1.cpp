@@ -438,7 +438,7 @@ void Form1::Impl::startUp()
         if (!persons) showPersonFileMissing(persons);
     });
     kz::countUnread();
-    files->watchFiles();
+    ui::afterFirstPaint(files, [files = files] { files->startWatching(); });
     traceRefresh("started");
 }
 

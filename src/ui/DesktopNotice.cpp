@@ -1,5 +1,6 @@
 #include "ui/DesktopNotice.h"
 
+#include "ui/Events.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
+
+#include <utility>
 
 namespace ui {
 
@@ -29,16 +32,15 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 DesktopNotice::DesktopNotice(QObject *parent)
     : QObject(parent)
 {
-#ifdef KAZAMIBAN_HAVE_DBUS
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                    SLOT(actionInvoked(uint, QString)));
-        return;
-    }
+#ifndef KAZAMIBAN_HAVE_DBUS
+    // No session bus (Windows): the tray's balloon.
+    afterFirstPaint(this, [this] { startTray(); });
 #endif
-    // No session bus (Windows): the tray's balloon, where the desktop has a tray.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+}
+
+void DesktopNotice::startTray()
+{
+    if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable()) return;
     m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_tray->setToolTip(applicationTitle());
     connect(m_tray, &QSystemTrayIcon::messageClicked, this, &DesktopNotice::clicked);
@@ -48,15 +50,21 @@ DesktopNotice::DesktopNotice(QObject *parent)
 
 void DesktopNotice::show(const QString &summary, const QString &body)
 {
-    if (m_tray) {
-        m_tray->showMessage(summary, body, QSystemTrayIcon::Information);
-        return;
-    }
+    if (!m_tray && sendThroughBus(summary, body)) return;
+    startTray();
+    if (m_tray) m_tray->showMessage(summary, body, QSystemTrayIcon::Information);
+}
+
+bool DesktopNotice::sendThroughBus(const QString &summary, const QString &body)
+{
 #ifdef KAZAMIBAN_HAVE_DBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    if (!std::exchange(m_hearsClicks, true))
+        bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(actionInvoked(uint, QString)));
     // No notification service running: no notice (a call would only wait for its time-out).
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
-        return;
+    if (!bus.interface() || !bus.interface()->isServiceRegistered(kService)) return true;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopId},
                             {QStringLiteral("category"), QStringLiteral("im.received")}};
@@ -68,6 +76,11 @@ void DesktopNotice::show(const QString &summary, const QString &body)
         if (!reply.isError()) m_shownId = reply.value();
         w->deleteLater();
     });
+    return true;
+#else
+    Q_UNUSED(summary)
+    Q_UNUSED(body)
+    return false;
 #endif
 }
 

@@ -1,11 +1,15 @@
 #include "ui/Events.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -33,7 +37,51 @@ bool isEnter(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The work waiting for the first paint, and the filter that looks out for it.
+struct FirstPaint {
+    bool passed = false;
+    QPointer<QObject> lookout;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+
+    void pass()
+    {
+        if (passed) return;
+        passed = true;
+        delete lookout.data();
+        for (auto &[context, work] : std::exchange(waiting, {}))
+            if (context) work();
+    }
+};
+
+FirstPaint &firstPaint()
+{
+    static FirstPaint first;
+    return first;
+}
+
 } // namespace
+
+void afterFirstPaint(QObject *context, std::function<void()> work)
+{
+    FirstPaint &first = firstPaint();
+    if (first.passed) {
+        work();
+        return;
+    }
+    first.waiting.emplace_back(context, std::move(work));
+    if (first.lookout) return;
+    QCoreApplication *app = QCoreApplication::instance();
+    QTimer::singleShot(kFirstPaintWaitMs, app, [] { firstPaint().pass(); });
+    // A widget's paint is followed at once by the flush of its window to the screen: the work
+    // runs after that, on the next turn of the event loop.
+    first.lookout = onEvent(app, [app, seen = false](QObject *watched, QEvent *event) mutable {
+        if (!seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            seen = true;
+            QTimer::singleShot(0, app, [] { firstPaint().pass(); });
+        }
+        return false;
+    });
+}
 
 QObject *onEvent(QObject *watched, std::function<bool(QObject *watched, QEvent *event)> handler)
 {

@@ -23,4 +23,11 @@ void onEscape(QWidget *window, std::function<void()> handler);
 // never sees it (a text box breaks no line) and no shortcut of its window takes it.
 void onEnter(QWidget *widget, std::function<void()> handler);
 
+// Runs `work` once the process's first window has been painted and shown on the screen (at the
+// latest kFirstPaintWaitMs after the first call, should no window be painted), so that the start
+// shows the board without waiting for what it does not need to show it. Once that moment has
+// passed, `work` runs at once. Nothing runs once `context` is gone.
+inline constexpr int kFirstPaintWaitMs = 1000;
+void afterFirstPaint(QObject *context, std::function<void()> work);
+
 } // namespace ui

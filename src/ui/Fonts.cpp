@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace ui {
@@ -26,9 +27,28 @@ const QStringList kMinchoSubstitutes = {
     QStringLiteral("Noto Serif CJK JP"),
 };
 
+// Whether the family is installed. Looked up in the list of installed families, once per name:
+// QFontDatabase::hasFamily() asks the host's font configuration to resolve the name as an alias
+// on every call, which for the dozen names looked up at start cost more than the rest of the
+// board window together. On Windows it is kept, since there a face's English and localized
+// names are aliases of one another.
+bool installed(const QString &family)
+{
+#ifdef Q_OS_WIN
+    return QFontDatabase::hasFamily(family);
+#else
+    static const QSet<QString> families = [] {
+        QSet<QString> names;
+        for (const QString &name : QFontDatabase::families()) names.insert(name.toCaseFolded());
+        return names;
+    }();
+    return families.contains(family.toCaseFolded());
+#endif
+}
+
 void substituteWhereMissing(const QString &face, const QStringList &substitutes)
 {
-    if (!QFontDatabase::hasFamily(face)) QFont::insertSubstitutions(face, substitutes);
+    if (!installed(face)) QFont::insertSubstitutions(face, substitutes);
 }
 
 } // namespace
@@ -42,9 +62,9 @@ QString installedFamily(const QString &face)
     const auto known = resolved.constFind(face);
     if (known != resolved.constEnd()) return *known;
     QString family = face;
-    if (!QFontDatabase::hasFamily(face)) {
+    if (!installed(face)) {
         for (const QString &substitute : QFont::substitutes(face)) {
-            if (QFontDatabase::hasFamily(substitute)) {
+            if (installed(substitute)) {
                 family = substitute;
                 break;
             }

@@ -78,6 +78,16 @@ QString ownDesk(const QString &home)
 #endif
 }
 
+// A start in a desk whose board runs: it hands over and ends without opening a board.
+void handsOver(const QString &home, const QStringList &args)
+{
+    Board start(home, args);
+    QVERIFY(start.process.waitForFinished(20000));
+    QCOMPARE(start.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.process.exitCode(), 0);
+    QVERIFY(!start.started());
+}
+
 } // namespace
 
 class TestBoardProgram : public QObject {
@@ -117,11 +127,7 @@ private slots:
         Board first(home.path(), {QStringLiteral("--desk"), deskA});
         QTRY_VERIFY_WITH_TIMEOUT(first.started(), 20000);
 
-        Board second(home.path(), {QStringLiteral("--desk=") + deskA + QStringLiteral("/.")});
-        QVERIFY(second.process.waitForFinished(20000));
-        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.process.exitCode(), 0);
-        QVERIFY(!second.started());
+        handsOver(home.path(), {QStringLiteral("--desk=") + deskA + QStringLiteral("/.")});
         QCOMPARE(first.process.state(), QProcess::Running);
 
         Board other(home.path(), {QStringLiteral("--desk"), deskB}); // another desk: a board of its own
@@ -139,6 +145,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ownDesk(home.path())).isDir(), 20000);
         QCOMPARE(board.process.state(), QProcess::Running);
         QVERIFY(QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files).isEmpty());
+    }
+
+    // A board that was killed leaves its socket behind: the next start finds nobody answering
+    // there, opens the board, and answers the starts after it.
+    void startAfterAKilledBoardTakesItsPlace()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("On Windows the system lets go of the desk's name when the board ends, however it ends");
+#endif
+        QTemporaryDir home;
+        const QString desk = home.filePath(QStringLiteral("a"));
+        makeDesk(desk);
+        {
+            Board killed(home.path(), {QStringLiteral("--desk"), desk});
+            QTRY_VERIFY_WITH_TIMEOUT(killed.started(), 20000);
+            handsOver(home.path(), {QStringLiteral("--desk"), desk}); // it answers, so its socket is there
+            killed.process.kill();
+            QVERIFY(killed.process.waitForFinished());
+        }
+        Board next(home.path(), {QStringLiteral("--desk"), desk});
+        QTRY_VERIFY_WITH_TIMEOUT(next.started(), 20000);
+        handsOver(home.path(), {QStringLiteral("--desk"), desk});
+        QCOMPARE(next.process.state(), QProcess::Running);
     }
 
     void autostartIsSwitchedOnAndOff()
