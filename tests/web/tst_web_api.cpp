@@ -337,7 +337,10 @@ private slots:
     // One address holds only so many connections; a closed one makes room again.
     void connectionsPerAddress()
     {
-        m_server = std::make_unique<Running>(shared(), state(), [](kz::web::ServerOptions &o) { o.maxPerAddress = 2; });
+        m_server = std::make_unique<Running>(shared(), state(), [](kz::web::ServerOptions &o) {
+            o.maxPerAddress = 2;
+            o.heartbeatSeconds = 1;
+        });
         const Headers yamada = as(QStringLiteral("山田"));
         auto first = std::make_unique<EventStream>(port(), "/api/events", yamada);
         EventStream second(port(), "/api/events", yamada);
@@ -345,7 +348,9 @@ private slots:
         QVERIFY(second.waitFor("event: board"));
         QCOMPARE(request(port(), "GET", "/api/board", {}, yamada).status, 0);
         first.reset();
-        QTRY_COMPARE(request(port(), "GET", "/api/board", {}, yamada).status, 200);
+        // The server learns of the closed stream at its next read or heartbeat: on a loaded
+        // machine that takes a few seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(request(port(), "GET", "/api/board", {}, yamada).status, 200, 20000);
     }
 
     void securityHeaders()
