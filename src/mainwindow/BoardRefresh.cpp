@@ -4,8 +4,6 @@
 #include "board/DataFiles.h"
 #include "board/FileQueue.h"
 
-#include <QPointer>
-
 #include <QTimer>
 
 #include <chrono>
@@ -38,9 +36,8 @@ BoardRefresh::~BoardRefresh()
 
 void BoardRefresh::read(bool timerTick, bool readAll, std::function<void(const Read &)> done)
 {
-    QPointer<BoardRefresh> alive(this);
     kz::deskQueue().run<Read>(
-        kz::FileQueue::Kind::Read,
+        kz::FileQueue::Kind::Read, this,
         [reader = m_reader, snapshot = kz::boardState(), desk = kz::processDesk(), timerTick, readAll] {
             Read r{snapshot, {}, {}, 0, 0, false};
             kz::RefreshCache &cache = reader->cache;
@@ -52,10 +49,9 @@ void BoardRefresh::read(bool timerTick, bool readAll, std::function<void(const R
             r.persons = cache.loadPersons(r.state, desk);
             return r;
         },
-        [alive, done = std::move(done)](const Read &r) {
-            if (!alive) return;
-            if (r.arrived) emit alive->memosArrived(*r.arrived, r.arrivedRecord, r.arrivedCount, r.waitingAtStart);
-            if (alive) done(r);
+        [this, done = std::move(done)](const Read &r) {
+            if (r.arrived) emit memosArrived(*r.arrived, r.arrivedRecord, r.arrivedCount, r.waitingAtStart);
+            done(r);
         });
 }
 
