@@ -120,6 +120,7 @@ private slots:
         QTRY_VERIFY(!Form7::loaded());
 
         QTest::mouseClick(memoButton, Qt::LeftButton);
+        QVERIFY(fileWorkDone());
         QVERIFY(!Form7::loaded());
         QCOMPARE(kz::boardState().lastShownRecord, 0);
         QTest::mouseClick(memoButton, Qt::LeftButton);
