@@ -54,27 +54,5 @@ inline bool settled(const FileStamp &stamp, qint64 takenAtNs, qint64 seenForNs =
     return stamp.exists
         && (seenForNs >= kUnsettledNs || takenAtNs - stamp.modifiedNs >= kUnsettledNs + kClockAllowanceNs);
 }
-// A file's stamp as last seen, since when (steady clock) it has been the same, and whether the
-// file was read while that stamp was settled.
-struct SeenStamp {
-    FileStamp stamp;
-    qint64 sinceNs = 0;
-    bool trusted = false;
-
-    // Notes a fresh stamp taken at wall time takenAtNs and steady time steadyAtNs. True when the
-    // file is to be read (a new stamp, or one that no read since it settled has seen); the caller
-    // then reads it.
-    bool update(const FileStamp &now, qint64 takenAtNs, qint64 steadyAtNs)
-    {
-        if (!(now == stamp)) {
-            stamp = now;
-            sinceNs = steadyAtNs;
-        } else if (trusted) {
-            return false;
-        }
-        trusted = settled(now, takenAtNs, steadyAtNs - sinceNs);
-        return true;
-    }
-};
 
 } // namespace kz
