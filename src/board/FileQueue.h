@@ -9,6 +9,7 @@
 #include "board/FileResult.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <functional>
@@ -40,6 +41,17 @@ public:
             return [done, result] {
                 if (done) done(*result);
             };
+        });
+    }
+
+    // The same with `done` bound to `context`, as Qt binds a call to its context object
+    // (QMetaObject::invokeMethod(context, …)): done runs only while the context lives, so a
+    // window closed while its file work ran is never called back.
+    template <class R>
+    void run(Kind kind, const QObject *context, std::function<R()> work, std::function<void(const R &)> done)
+    {
+        run<R>(kind, std::move(work), [guard = QPointer<const QObject>(context), done = std::move(done)](const R &r) {
+            if (guard && done) done(r);
         });
     }
 

@@ -31,17 +31,28 @@ struct FileStamp {
     bool operator==(const FileStamp &other) const = default;
 };
 
-// The wall clock in nanoseconds since the epoch, on the same scale as modifiedNs.
+// This desk's wall clock in nanoseconds since the epoch, on the same scale as modifiedNs (shifted
+// when a test runs the desk's clock ahead or behind: setWallClockShiftForTesting in SharedLock.h).
 qint64 nowNs();
+// A clock that only goes forward, in nanoseconds from an arbitrary start: for how long something
+// has been seen, whatever the wall clocks of this desk and the file server say.
+qint64 steadyNs();
+// The test shift of this desk's wall clock, in seconds (0 outside tests).
+qint64 wallClockShiftSeconds();
 
-// A stamp is only trusted when the file was last written well before it was taken: file systems
-// keep modification times in steps (a clock tick, or two seconds on FAT shares), so a file
-// written again within the same step with the same size would keep its stamp. Within this window
-// after its modification time a stamp is "unsettled" and the file is read again next time.
+// File systems keep modification times in steps (a clock tick, or two seconds on FAT shares), so a
+// file written again within the same step with the same size keeps its stamp. A stamp is only
+// trusted once no write can still give it again: when it has been seen unchanged for
+// kUnsettledNs (the step has then passed on the server whatever its clock says), or when its
+// modification time is older than that by more than any desk's clock can be off the server's
+// (kClockAllowanceNs: a Windows domain refuses desks off by more than five minutes). Until then a
+// file is read again at each look.
 inline constexpr qint64 kUnsettledNs = 3'000'000'000;
-inline bool settled(const FileStamp &stamp, qint64 takenAtNs)
+inline constexpr qint64 kClockAllowanceNs = 600'000'000'000;
+inline bool settled(const FileStamp &stamp, qint64 takenAtNs, qint64 seenForNs = 0)
 {
-    return stamp.exists && takenAtNs - stamp.modifiedNs >= kUnsettledNs;
+    return stamp.exists
+        && (seenForNs >= kUnsettledNs || takenAtNs - stamp.modifiedNs >= kUnsettledNs + kClockAllowanceNs);
 }
 
 } // namespace kz

@@ -19,11 +19,14 @@ bool RefreshCache::Seen::unchanged(const QString &atPath, const FileStamp &now) 
     return ownWriteSerial() == ownSerial || lastOwnWrite(path) <= ownSerial;
 }
 
-RefreshCache::Seen RefreshCache::seen(const QString &path, const FileStamp &stamp, qint64 takenAtNs,
-                                      quint64 serial)
+RefreshCache::Seen RefreshCache::seen(const Seen &before, const QString &path, const FileStamp &stamp,
+                                      qint64 takenAtNs, qint64 steadyAtNs, quint64 serial)
 {
+    const qint64 firstSeen = before.valid && before.path == path && before.stamp == stamp ? before.firstSeenNs
+                                                                                          : steadyAtNs;
     // A missing file is trusted to stay missing until a stamp says otherwise.
-    return {true, path, stamp, serial, !stamp.exists || settled(stamp, takenAtNs)};
+    return {true, path, stamp, serial, !stamp.exists || settled(stamp, takenAtNs, steadyAtNs - firstSeen),
+            firstSeen};
 }
 
 void RefreshCache::timerTick()
@@ -64,6 +67,7 @@ FileResult RefreshCache::loadDataFolder(BoardState &s, const DeskPaths &desk)
     const QString path = p.pathFile;
     const quint64 serial = ownWriteSerial();
     const qint64 takenAt = nowNs();
+    const qint64 steadyAt = steadyNs();
     const FileStamp stamp = FileStamp::of(p.pathFileHost);
     // A dataFolder changed in the record without a save is put back by a read, as before.
     if (m_folder.unchanged(path, stamp) && s.dataFolder == m_folderValue) return FileResult::success(path);
@@ -71,7 +75,7 @@ FileResult RefreshCache::loadDataFolder(BoardState &s, const DeskPaths &desk)
     ++m_reads.dataFolder;
     const FileResult r = kz::loadDataFolder(s, desk);
     if (r) {
-        m_folder = seen(path, stamp, takenAt, serial);
+        m_folder = seen(m_folder, path, stamp, takenAt, steadyAt, serial);
         m_folderValue = s.dataFolder;
     } else {
         m_folder = {};
@@ -85,6 +89,7 @@ RefreshCache::PersonsLoad RefreshCache::loadPersons(BoardState &s, const DeskPat
     const QString path = p.personsFile;
     const quint64 serial = ownWriteSerial();
     const qint64 takenAt = nowNs();
+    const qint64 steadyAt = steadyNs();
     const FileStamp stamp = FileStamp::of(p.personsFileHost);
     if (m_persons.unchanged(path, stamp) && s.personCount == m_personCount)
         return {FileResult::success(path), false, false};
@@ -98,7 +103,7 @@ RefreshCache::PersonsLoad RefreshCache::loadPersons(BoardState &s, const DeskPat
     load.read = true;
     load.changed = s.personCount != countBefore || s.personNames != namesBefore || s.personPlaces != placesBefore;
     if (load.result) {
-        m_persons = seen(path, stamp, takenAt, serial);
+        m_persons = seen(m_persons, path, stamp, takenAt, steadyAt, serial);
         m_personCount = s.personCount;
     } else {
         m_persons = {};
@@ -123,6 +128,7 @@ void RefreshCache::countUnread(BoardState &s, const DeskPaths &desk)
     const QString path = p.memoFile;
     const quint64 serial = ownWriteSerial();
     const qint64 takenAt = nowNs();
+    const qint64 steadyAt = steadyNs();
     const FileStamp stamp = FileStamp::of(p.memoFileHost);
 
     if (m_memo.unchanged(path, stamp)) {
@@ -139,7 +145,7 @@ void RefreshCache::countUnread(BoardState &s, const DeskPaths &desk)
         if (tail.ok && tail.records >= m_memoScanned) {
             m_memoScanned = tail.records;
             m_memoUnread += tail.unread;
-            m_memo = seen(path, stamp, takenAt, serial);
+            m_memo = seen(m_memo, path, stamp, takenAt, steadyAt, serial);
             s.hasUnread = m_memoUnread > 0 ? 1 : 0;
             return;
         }
@@ -149,7 +155,7 @@ void RefreshCache::countUnread(BoardState &s, const DeskPaths &desk)
     const UnreadScan whole = scanUnread(s, desk, 1);
     s.hasUnread = whole.unread > 0 ? 1 : 0;
     if (whole.ok) {
-        m_memo = seen(path, stamp, takenAt, serial);
+        m_memo = seen(m_memo, path, stamp, takenAt, steadyAt, serial);
         m_memoScanned = whole.records;
         m_memoUnread = whole.unread;
     } else {

@@ -67,6 +67,7 @@ private:
         FileStamp stamp;
         quint64 ownSerial = 0; // OwnWrites serial when it was read
         bool trusted = false;  // the stamp was settled (or the file missing) when taken
+        qint64 firstSeenNs = 0; // steady clock: when this stamp was first seen
 
         bool unchanged(const QString &atPath, const FileStamp &now) const;
     };
@@ -81,7 +82,10 @@ private:
     };
 
     const Paths &paths(const BoardState &s, const DeskPaths &desk);
-    static Seen seen(const QString &path, const FileStamp &stamp, qint64 takenAtNs, quint64 serial);
+    // What a read leaves: the stamp taken before it (on the wall clock and the steady clock), over
+    // what was seen of the file before.
+    static Seen seen(const Seen &before, const QString &path, const FileStamp &stamp, qint64 takenAtNs,
+                     qint64 steadyAtNs, quint64 serial);
 
     int m_ticks = 0;
     Paths m_paths;

@@ -1,5 +1,6 @@
 #include "board/SharedLock.h"
 
+#include "board/FileStamp.h"
 #include "board/HoldPoints.h"
 #include "board/HostFiles.h"
 #include "board/SharedFile.h"
@@ -89,13 +90,6 @@ qint64 monotonicMs()
     return started.elapsed();
 }
 
-qint64 clockShiftFromEnvironment()
-{
-    bool ok = false;
-    const qint64 s = qEnvironmentVariable("KAZAMIBAN_TEST_CLOCK_SHIFT_S").toLongLong(&ok);
-    return ok ? s : 0;
-}
-std::atomic<qint64> g_clockShiftS = clockShiftFromEnvironment();
 
 void pause(int minMs, int maxMs)
 {
@@ -153,7 +147,7 @@ bool ownerGoneHere(const QByteArray &bytes)
 // Dates the lock file by this desk's clock when a test shifts it.
 void dateByShiftedClock(QFile &file)
 {
-    const qint64 shift = g_clockShiftS.load();
+    const qint64 shift = wallClockShiftSeconds();
     if (shift != 0) file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(shift), QFileDevice::FileModificationTime);
 }
 
@@ -455,9 +449,5 @@ void setLockTimesForTesting(int staleMs, int waitMs)
     g_waitMs = waitMs < 0 ? kLockWaitMs : waitMs;
 }
 
-void setWallClockShiftForTesting(qint64 seconds)
-{
-    g_clockShiftS = seconds;
-}
 
 } // namespace kz

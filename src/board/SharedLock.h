@@ -82,7 +82,8 @@ private:
 // variable KAZAMIBAN_TEST_STALE_MS); the commit budget is a sixth of the stale period, the renewal period a
 // fifth of the budget. A shift of this desk's wall clock in seconds (also taken from the
 // environment variable KAZAMIBAN_TEST_CLOCK_SHIFT_S): its lock files are then dated by the
-// shifted clock, as on a share whose server takes the dates the desks give.
+// shifted clock, as on a share whose server takes the dates the desks give, and its wall clock
+// (nowNs in FileStamp.h) runs that far ahead or behind.
 void setLockTimesForTesting(int staleMs, int waitMs);
 void setWallClockShiftForTesting(qint64 seconds);
 

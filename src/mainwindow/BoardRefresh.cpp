@@ -4,8 +4,6 @@
 #include "board/DataFiles.h"
 #include "board/FileQueue.h"
 
-#include <QPointer>
-
 #include <QTimer>
 
 #include <chrono>
@@ -43,11 +41,10 @@ BoardRefresh::~BoardRefresh()
 
 void BoardRefresh::read(bool timerTick, bool readAll, std::function<void(const Read &)> done)
 {
-    QPointer<BoardRefresh> alive(this);
     kz::deskQueue().run<Read>(
-        kz::FileQueue::Kind::Read,
+        kz::FileQueue::Kind::Read, this,
         [reader = m_reader, snapshot = kz::boardState(), desk = kz::processDesk(), timerTick, readAll] {
-            Read r{snapshot, {}, {}, 0};
+            Read r{snapshot, {}, {}, 0, 0, false};
             kz::RefreshCache &cache = reader->cache;
             if (timerTick) cache.timerTick();
             if (readAll) cache.forgetAll();
@@ -57,24 +54,28 @@ void BoardRefresh::read(bool timerTick, bool readAll, std::function<void(const R
             r.persons = cache.loadPersons(r.state, desk);
             return r;
         },
-        [alive, done = std::move(done)](const Read &r) {
-            if (!alive) return;
-            if (r.arrived) emit alive->memosArrived(*r.arrived, r.arrivedCount);
-            if (alive) done(r);
+        [this, done = std::move(done)](const Read &r) {
+            if (r.arrived) emit memosArrived(*r.arrived, r.arrivedRecord, r.arrivedCount, r.waitingAtStart);
+            done(r);
         });
 }
 
 // Memos count as arrived when records were appended and the unread ones rose; the user's own
-// restore or reading changes no record count. The first refresh only learns the count.
+// restore or reading changes no record count. The first refresh learns the count, and tells of the
+// memos that were waiting (left overnight, say) unless the board was restarted.
 void BoardRefresh::noticeArrivals(Reader &reader, Read &r, const kz::DeskPaths &desk)
 {
     const kz::RefreshCache::MemoCount now = reader.cache.memoCount();
     const std::optional<kz::RefreshCache::MemoCount> before = std::exchange(reader.memos, now);
-    if (!before || now.records <= before->records || now.unread <= before->unread) return;
-    const kz::FindResult first = kz::findNextUnread(r.state, desk, before->records);
+    const bool atStart = !before && reader.tellWaiting;
+    if (!atStart && (!before || now.records <= before->records || now.unread <= before->unread)) return;
+    if (atStart && now.unread <= 0) return;
+    const kz::FindResult first = kz::findNextUnread(r.state, desk, atStart ? 0 : before->records);
     if (first.outcome != kz::FindResult::Outcome::Found) return;
     r.arrived = first.record;
-    r.arrivedCount = int(now.unread - before->unread);
+    r.arrivedRecord = first.lastRead;
+    r.arrivedCount = atStart ? int(now.unread) : int(now.unread - before->unread);
+    r.waitingAtStart = atStart;
 }
 
 // The paths are worked out on the window's thread by a cache of its own: the refresh's cache

@@ -28,7 +28,9 @@ public:
         kz::BoardState state;
         kz::RefreshCache::PersonsLoad persons;
         std::optional<kz::MemoRecord> arrived; // the first of the memos that arrived, if any
+        qint32 arrivedRecord = 0;              // its record number
         int arrivedCount = 0;
+        bool waitingAtStart = false; // the memos were unread already when the board started
     };
 
     // Timer1: changes noticed while it is off do nothing early.
@@ -40,6 +42,9 @@ public:
     // call comes from Timer1 (every tenth such tick reads every file whatever its stamp);
     // readAll: read every file whatever its stamp.
     void read(bool timerTick, bool readAll, std::function<void(const Read &)> done);
+    // The first refresh tells nothing of the memos waiting (a restart of the board: the user was
+    // told when it first started).
+    void keepQuietAboutWaiting() { m_reader->tellWaiting = false; }
     // Sets the file watch up (once the board has been shown: the start does not wait for it, nor
     // for the file queue's thread it lives on) and watches the files.
     void startWatching();
@@ -54,8 +59,9 @@ signals:
     // A watched file changed while Timer1 runs: time for a refresh.
     void changedOnDisk();
     // Memos were appended to the user's memo file and the unread ones rose: `first` is the first
-    // of them, `count` how many arrived.
-    void memosArrived(const kz::MemoRecord &first, int count);
+    // of them, record number `record`, `count` how many arrived. At the board's first start in
+    // the process (atStart) the memos unread then count as arrived, once.
+    void memosArrived(const kz::MemoRecord &first, qint32 record, int count, bool atStart);
 
 private:
     // What the reads keep between refreshes. Used on the file queue's thread only; shared so that
@@ -63,6 +69,7 @@ private:
     struct Reader {
         kz::RefreshCache cache;
         std::optional<kz::RefreshCache::MemoCount> memos; // as the last refresh found the memo file
+        bool tellWaiting = true; // the first refresh tells of the memos waiting
     };
     static void noticeArrivals(Reader &reader, Read &r, const kz::DeskPaths &desk);
 

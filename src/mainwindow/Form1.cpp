@@ -147,6 +147,7 @@ struct Form1::Impl {
     int keyCell = 0;            // the cell under the keyboard cursor
     BoardRefresh *files;        // what the refresh reads, and the watch that runs it early
     ui::DesktopNotice *notice;  // tells the desktop when memos arrive
+    qint32 announcedRecord = 0; // the memo the last notice told of
     LayoutInputs laidOut;       // what the last layout was made from
     int editIndex = -1;         // the cell the destination edit box was opened over
     bool personBoxOpen = false; // the box telling that person.dat cannot be read is showing
@@ -164,7 +165,7 @@ struct Form1::Impl {
     void applyRead(const BoardRefresh::Read &read, quint64 savesAt);
     LayoutInputs layoutInputs() const;
     void alternateCaption();
-    void memosArrived(const kz::MemoRecord &first, int count);
+    void memosArrived(const kz::MemoRecord &first, qint32 record, int count, bool atStart);
     void showPersonFileMissing(const kz::FileResult &why);
     void onResize();
 
@@ -318,7 +319,9 @@ Form1::Impl::Impl(Form1 *form)
     QObject::connect(timer1, &QTimer::timeout, q, [this] { refresh(true); });
     QObject::connect(files, &BoardRefresh::changedOnDisk, q, [this] { refresh(false); });
     QObject::connect(files, &BoardRefresh::memosArrived, q,
-                     [this](const kz::MemoRecord &first, int count) { memosArrived(first, count); });
+                     [this](const kz::MemoRecord &first, qint32 record, int count, bool atStart) {
+                         memosArrived(first, record, count, atStart);
+                     });
     QObject::connect(notice, &ui::DesktopNotice::clicked, q, [this] { showWaitingMemo(); });
     timer2->setObjectName(QStringLiteral("Timer2"));
     timer2->setInterval(1000);
@@ -426,6 +429,7 @@ void Form1::Impl::startUp()
     ui::placeOuter(q, nextStartAt.value_or(corner), [this] {
         ui::setCursorPos(command1->mapToGlobal(command1->rect().center()));
     });
+    if (nextStartAt) files->keepQuietAboutWaiting(); // a restart
     nextStartAt.reset();
     q->show();
     command1->setFocus();
@@ -523,8 +527,13 @@ void Form1::Impl::alternateCaption()
 
 // The caption alternates only while the board can be seen: a desktop notice tells of new memos
 // while it is covered. Its texts come from other desks, so they are shown as plain text.
-void Form1::Impl::memosArrived(const kz::MemoRecord &first, int count)
+void Form1::Impl::memosArrived(const kz::MemoRecord &first, qint32 record, int count, bool atStart)
 {
+    announcedRecord = record;
+    if (atStart) {
+        notice->show(QStringLiteral("未読の伝言があります"), QStringLiteral("未読の伝言が %1 件あります").arg(count));
+        return;
+    }
     static const QRegularExpression trailingBlanks(QStringLiteral("[ \\x{3000}]+$"));
     const QString caller = QString(first.caller).remove(trailingBlanks).toHtmlEscaped();
     const QString recipient = QString(first.recipient).remove(trailingBlanks).toHtmlEscaped();
@@ -789,14 +798,17 @@ void Form1::Impl::memoButtonRight()
     q->layoutBoard();
 }
 
-// A click on the desktop's notice of new memos: the board comes to the front and shows the next
-// unread memo, as the memo button does.
+// A click on the desktop's notice of new memos: the board comes to the front and shows the memo
+// the notice announced (or, when it was read meanwhile, the next unread one after it), as the
+// memo button does.
 void Form1::Impl::showWaitingMemo()
 {
     Form1::open();
     if (q->isMinimized()) q->showNormal();
-    const kz::BoardState &s = kz::boardState();
-    if (s.hasUnread && !s.paletteOpen) memoButton();
+    kz::BoardState &s = kz::boardState();
+    if (!s.hasUnread || s.paletteOpen) return;
+    if (announcedRecord > 0) s.lastShownRecord = announcedRecord - 1;
+    memoButton();
 }
 
 Form1::Form1()

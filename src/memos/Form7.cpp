@@ -174,6 +174,9 @@ void selectCode(QButtonGroup *group, int code)
     }
 }
 
+// The header of every box that says a memo was not sent.
+const QString kMemoNotSent = QStringLiteral("伝言メモを送れません。");
+
 } // namespace
 
 Form7::Form7()
@@ -471,30 +474,54 @@ kz::MemoRecord Form7::composedMemo() const
 }
 
 // 送信: the memo goes to the end of the recipient's memo file. The window stays open with
-// everything typed until the memo is known to be stored; when it cannot be stored a box says why.
-// A second press while the memo is being stored sends nothing.
+// everything typed until the memo is known to be stored; when it cannot be stored a box says why
+// and the window stays with the memo, to be sent again. While the memo is being sent the send
+// button says so, neither button can be pressed (a memo the user cancelled is never sent), and
+// nothing closes the window.
 void Form7::Command2_Click()
 {
     if (ui::savingFrom(this)) return;
     const kz::MemoRecord memo = composedMemo();
     const kz::cp932::EncodeResult bytes = memo.toBytes();
     if (!bytes.ok()) {
-        ui::showFailure(QStringLiteral("伝言メモを送れません。"), kz::cp932::unstorableMessage(*bytes.unencodable));
+        ui::showFailure(kMemoNotSent, kz::cp932::unstorableMessage(*bytes.unencodable), this);
         return;
     }
-    ui::saveFromWindow(
+    const bool started = ui::saveFromWindow(
         this,
         [memo](const kz::BoardState &s, const kz::DeskPaths &desk) {
             return kz::appendMemo(s, desk, memo.recipient, memo);
         },
         [this](const kz::FileResult &stored) {
+            showSending(false);
             if (!stored) {
-                ui::showFailure(QStringLiteral("伝言メモを送れません。"), stored.message());
+                ui::showFailure(kMemoNotSent, stored.message(), this);
                 return;
             }
             close();
             endMemoMode();
         });
+    if (started) showSending(true);
+}
+
+void Form7::showSending(bool sending)
+{
+    Command2->setText(sending ? QStringLiteral("送信中…") : QStringLiteral("送信"));
+    Command2->setEnabled(!sending);
+    Command1->setEnabled(!sending);
+    if (!sending && isActiveWindow()) Command2->setFocus();
+}
+
+// A memo being sent keeps its window, whatever asks to close it (a change of the board's size,
+// the board's restart, the window manager): the window closes, or shows why the memo was not
+// sent, when the sending ends.
+void Form7::closeEvent(QCloseEvent *event)
+{
+    if (ui::savingFrom(this)) {
+        event->ignore();
+        return;
+    }
+    Form::closeEvent(event);
 }
 
 // ｷｬﾝｾﾙ: nothing is stored; a memo being read stays unread and the next search starts after it.

@@ -38,6 +38,7 @@ public:
 protected:
     void onUnload() override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -47,6 +48,7 @@ private:
     void nameLabels();
     void selectKind(int code);   // selects the kind option and presets the other groups
     void applyKindPresets(int code);
+    void showSending(bool sending);
 
     void Command1_Click(); // ｷｬﾝｾﾙ
     void Command2_Click(); // 送信

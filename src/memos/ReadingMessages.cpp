@@ -10,22 +10,33 @@
 
 #include <QApplication>
 
+// The search reads the memo file on the desk's file queue, after the saves given before it (a
+// delete of the memo shown last), so a share that stalls never holds the window; a press while a
+// search runs starts no second one.
 void showNextUnread()
 {
-    kz::BoardState &s = kz::boardState();
-    const kz::FindResult found = kz::findNextUnread(s.lastShownRecord);
-    s.currentRecord = found.lastRead;
-    // A failed search shows nothing and keeps the reading where it was.
-    if (found.outcome == kz::FindResult::Outcome::Failed) return;
-    if (found.outcome == kz::FindResult::Outcome::Found) {
-        Form7::open()->showMemo(found.record);
-        return;
-    }
-    // Past the last unread memo: the bell character on the board, and the next press starts
-    // again from the first record.
-    printOnBoard(QString(QChar(7)));
-    QApplication::beep();
-    s.lastShownRecord = 0;
+    static bool searching = false;
+    if (searching) return;
+    searching = true;
+    kz::deskQueue().run<kz::FindResult>(
+        kz::FileQueue::Kind::Read,
+        [s = kz::boardState(), desk = kz::processDesk()] { return kz::findNextUnread(s, desk, s.lastShownRecord); },
+        [](const kz::FindResult &found) {
+            searching = false;
+            kz::BoardState &s = kz::boardState();
+            s.currentRecord = found.lastRead;
+            // A failed search shows nothing and keeps the reading where it was.
+            if (found.outcome == kz::FindResult::Outcome::Failed) return;
+            if (found.outcome == kz::FindResult::Outcome::Found) {
+                Form7::open()->showMemo(found.record);
+                return;
+            }
+            // Past the last unread memo: the bell character on the board, and the next press
+            // starts again from the first record.
+            printOnBoard(QString(QChar(7)));
+            QApplication::beep();
+            s.lastShownRecord = 0;
+        });
 }
 
 void confirmRestoreAllMemos()

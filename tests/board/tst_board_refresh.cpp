@@ -7,12 +7,14 @@
 #include "board/MemoFile.h"
 #include "board/RefreshCache.h"
 #include "board/SharedFile.h"
+#include "board/SharedLock.h"
 
 #include "support/Files.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +87,7 @@ private slots:
     void sameAsFullReadAfterRandomChanges_data();
     void sameAsFullReadAfterRandomChanges();
     void readsOnlyWhatChanged();
+    void rereadsWhatWasWrittenWithinOneClockStep_data();
     void rereadsWhatWasWrittenWithinOneClockStep();
     void watchReportsSavesOfOtherDesks();
 
@@ -321,9 +324,18 @@ void TestBoardRefresh::readsOnlyWhatChanged()
 }
 
 // A file written again within one step of the file system's clock keeps its size and
-// modification time; the refresh reads again any file written within the last few seconds.
+// modification time; the refresh reads again any file written within the last few seconds, also
+// on a desk whose clock runs a minute ahead of the file server's.
+void TestBoardRefresh::rereadsWhatWasWrittenWithinOneClockStep_data()
+{
+    QTest::addColumn<qint64>("deskClockAheadS");
+    QTest::newRow("clocks agree") << qint64(0);
+    QTest::newRow("desk a minute ahead") << qint64(60);
+}
+
 void TestBoardRefresh::rereadsWhatWasWrittenWithinOneClockStep()
 {
+    QFETCH(qint64, deskClockAheadS);
     BoardState s = m_state;
     RefreshCache cache;
     BoardState other;
@@ -336,6 +348,8 @@ void TestBoardRefresh::rereadsWhatWasWrittenWithinOneClockStep()
     setModified(personsIn(0), written);
     QCOMPARE(FileStamp::of(personsIn(0)).modifiedNs, written);
     QVERIFY(nowNs() - written < kUnsettledNs);
+    setWallClockShiftForTesting(deskClockAheadS);
+    const auto clockBack = qScopeGuard([] { setWallClockShiftForTesting(0); });
     tick(cache, s);
     QCOMPARE(s.personPlaces[2], QStringLiteral("外出"));
 

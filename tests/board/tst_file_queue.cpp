@@ -15,6 +15,7 @@ class TestFileQueue : public QObject {
 private slots:
     void jobsRunAndEndInTheOrderGiven();
     void ownerThreadGoesOnWhileAJobWaits();
+    void doneRunsOnlyWhileItsContextLives();
 };
 
 void TestFileQueue::jobsRunAndEndInTheOrderGiven()
@@ -61,6 +62,34 @@ void TestFileQueue::ownerThreadGoesOnWhileAJobWaits()
                     [&ended](const bool &got) { ended = got; });
     QTimer::singleShot(50, [&answer] { answer.release(); });
     QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+}
+
+// A completion bound to an object gone before its job ended is dropped; the job itself still runs,
+// and a completion bound to a living object is called.
+void TestFileQueue::doneRunsOnlyWhileItsContextLives()
+{
+    kz::FileQueue queue;
+    QSemaphore go;
+    auto gone = std::make_unique<QObject>();
+    QObject living;
+    int ran = 0;
+    QList<int> called;
+    auto job = [&](int i) {
+        queue.run<int>(kz::FileQueue::Kind::Save, i == 1 ? gone.get() : &living,
+                       [&go, &ran, i] {
+                           if (i == 1) go.tryAcquire(1, 30000);
+                           ++ran;
+                           return i;
+                       },
+                       [&called](const int &r) { called << r; });
+    };
+    job(1);
+    job(2);
+    gone.reset();
+    go.release();
+    QVERIFY(queue.waitUntilIdle(30000));
+    QCOMPARE(ran, 2);
+    QCOMPARE(called, QList<int>{2});
 }
 
 QTEST_GUILESS_MAIN(TestFileQueue)

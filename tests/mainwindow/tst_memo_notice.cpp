@@ -5,6 +5,7 @@
 // board sends nothing and goes on.
 #include "board/BoardState.h"
 #include "board/MemoFile.h"
+#include "mainwindow/BoardWindow.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "ui/DesktopNotice.h"
@@ -139,6 +140,12 @@ private slots:
         QTRY_COMPARE(service.calls.size(), 2);
         QCOMPARE(service.calls[1].body, QStringLiteral("山田さんへ（ほか 1 件）"));
         QCOMPARE(service.calls[1].replaces, 41u);
+
+        // Its click shows the memo it told of (record 2), not the older one still unread.
+        service.click(42);
+        QTRY_VERIFY(Form7::loaded());
+        QCOMPARE(kz::boardState().currentRecord, 2);
+        Form7::unload();
     }
 
     // Restoring the user's own past memos raises the unread ones, but nothing arrived.
@@ -164,6 +171,34 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(service.calls.size(), 2);
         QVERIFY(Form1::loaded()->isVisible());
+    }
+
+    // A board started with memos waiting (left overnight) gives one notice that says how many; its
+    // click shows the first of them. A restart of the board (the names editor's write) tells
+    // nothing again.
+    void memosWaitingAtStartGiveOneNotice()
+    {
+        service.start();
+        closeBoard();
+        QVERIFY(kz::deleteAllMemos());
+        for (const char *caller : {"A", "B", "C"}) QVERIFY(kz::appendMemo(QStringLiteral("山田"), memo(QLatin1String(caller))));
+        QVERIFY(kz::deleteMemo(1));
+        const qsizetype before = service.calls.size();
+        Form1::open();
+        tick();
+        QTRY_COMPARE(service.calls.size(), before + 1);
+        QCOMPARE(service.calls.last().summary, QStringLiteral("未読の伝言があります"));
+        QCOMPARE(service.calls.last().body, QStringLiteral("未読の伝言が 2 件あります"));
+        service.click(uint(before + 1) + 40);
+        QTRY_VERIFY(Form7::loaded());
+        QCOMPARE(kz::boardState().currentRecord, 2);
+        Form7::unload();
+
+        tick();
+        restartBoard();
+        tick();
+        QCoreApplication::processEvents();
+        QCOMPARE(service.calls.size(), before + 1);
     }
 
 private:

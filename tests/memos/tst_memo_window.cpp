@@ -2,6 +2,8 @@
 // on disk), Cancel, and Send refused without losing what was typed.
 
 #include "board/DataFiles.h"
+#include "board/HoldPoints.h"
+#include "board/SharedLock.h"
 #include "board/MemoFile.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
@@ -15,6 +17,7 @@
 #include "support/Widgets.h"
 
 #include <QInputMethodEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -59,6 +62,8 @@ private slots:
     void init() { desk.resetFolder(); }
     void cleanup()
     {
+        kz::setLockTimesForTesting(-1, -1);
+        QVERIFY(fileWorkDone());
         Form7::unload();
         QTRY_VERIFY(!Form7::loaded());
     }
@@ -333,6 +338,64 @@ private slots:
         QVERIFY(control<QRadioButton>(f, "Option1")->isChecked());
         QCOMPARE(s.memoMode, qint16(1));
         QVERIFY(QDir(desk.folder()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A slow Send: the window says it is sending, neither button can be pressed, and what would
+    // close the window (Cancel, a change of the board's size) leaves it open under the sending.
+    // A sending that succeeds then stores the memo once and closes the window; one that fails
+    // shows why under the header and keeps the window with everything typed.
+    void slowSend_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("stored") << false;
+        QTest::newRow("not stored") << true;
+    }
+    void slowSend()
+    {
+        QFETCH(bool, fails);
+        // Failing: another program of this desk holds the recipient's file all through the wait
+        // for its lock. Stored: the write is held for a while.
+        if (fails) {
+            kz::setLockTimesForTesting(60000, 3000);
+            writeBytes(desk.memoFile(QStringLiteral("山田")) + QStringLiteral(".lock"),
+                       kz::SharedFileLock::ownerRecord(QCoreApplication::applicationPid(), QStringLiteral("kazamiban-ctl"),
+                                                       "feedfacefeedfacefeedfacefeedface"));
+        } else {
+            kz::setHoldForTesting(QStringLiteral("memo.write"), 2000);
+        }
+        Form7 *f = openCompose(0);
+        commitText(control(f, "Text1"), QStringLiteral("鈴木商事"));
+        commitText(control(f, "Text2"), QStringLiteral("至急"));
+        auto *send = control<QPushButton>(f, "Command2");
+        auto *cancel = control<QPushButton>(f, "Command1");
+        QTest::mouseClick(send, Qt::LeftButton);
+        QCOMPARE(send->text(), QStringLiteral("送信中…"));
+        QVERIFY(!send->isEnabled());
+        QVERIFY(!cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTest::mouseClick(send, Qt::LeftButton);
+        Form7::unload(); // as a change of the board's size does
+        QVERIFY(!f->close());
+        QCOMPARE(Form7::loaded(), f);
+        QVERIFY(f->isVisible());
+
+        if (!fails) {
+            QTRY_VERIFY(!Form7::loaded());
+            QCOMPARE(readBytes(desk.memoFile(QStringLiteral("山田"))).size(), 300);
+            QCOMPARE(kz::boardState().memoMode, qint16(0));
+            return;
+        }
+        auto box = answerNextBox(QMessageBox::Ok);
+        QTRY_VERIFY_WITH_TIMEOUT(box->shown, 20000);
+        QVERIFY2(box->text.startsWith(QStringLiteral("伝言メモを送れません。")), qPrintable(box->text));
+        QCOMPARE(Form7::loaded(), f);
+        QCOMPARE(send->text(), QStringLiteral("送信"));
+        QVERIFY(send->isEnabled() && cancel->isEnabled());
+        QCOMPARE(control<MemoTextBox>(f, "Text1")->text(), QStringLiteral("鈴木商事"));
+        QCOMPARE(control<MemoTextBox>(f, "Text2")->text(), QStringLiteral("至急"));
+        // Now Cancel closes it.
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!Form7::loaded());
     }
 };
 

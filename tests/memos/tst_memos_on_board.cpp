@@ -3,11 +3,15 @@
 // another desk (kazamiban-ctl) turning this board's caption and memo button.
 
 #include "board/DataFiles.h"
+#include "board/HoldPoints.h"
 #include "board/MemoFile.h"
+#include "mainwindow/BoardWindow.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
+
+#include "ui/Events.h"
 
 #include "support/Boxes.h"
 #include "support/Desk.h"
@@ -116,6 +120,7 @@ private slots:
         QTRY_VERIFY(!Form7::loaded());
 
         QTest::mouseClick(memoButton, Qt::LeftButton);
+        QVERIFY(fileWorkDone());
         QVERIFY(!Form7::loaded());
         QCOMPARE(kz::boardState().lastShownRecord, 0);
         QTest::mouseClick(memoButton, Qt::LeftButton);
@@ -224,7 +229,34 @@ private slots:
         QVERIFY(control<QRadioButton>(Form7::loaded(), "Option1")->isChecked());
         QCOMPARE(control<MemoTextBox>(Form7::loaded(), "Text2")->text().trimmed(), QStringLiteral("折り返し"));
     }
+    // The board restarted (as after the names editor's write) while a memo is being sent: the
+    // memo window stays until the sending ends, then closes with the memo stored once.
+    void boardRestartedDuringASlowSend()
+    {
+        loadBoard();
+        kz::boardState().memoMode = 1;
+        kz::boardState().selectedIndex = 2;
+        Form7 *memo = Form7::open();
+        QVERIFY(QTest::qWaitForWindowExposed(memo));
+        // When the window is hidden, whether its memo was still being written.
+        int holdsWhenHidden = -1;
+        ui::onEvent(memo, [&holdsWhenHidden](QObject *, QEvent *event) {
+            if (event->type() == QEvent::Hide)
+                holdsWhenHidden = kz::holdsUnderWayForTesting(QStringLiteral("memo.write"));
+            return false;
+        });
+        kz::setHoldForTesting(QStringLiteral("memo.write"), 1500);
+        QTest::mouseClick(control(memo, "Command2"), Qt::LeftButton);
+        QTRY_COMPARE(kz::holdsUnderWayForTesting(QStringLiteral("memo.write")), 1);
+        restartBoard();
+        QVERIFY(Form1::loaded());
+        QTRY_VERIFY(!Form7::loaded());
+        QCOMPARE(holdsWhenHidden, 0);
+        QCOMPARE(readBytes(desk.memoFile(QStringLiteral("鈴木"))).size(), 300);
+        QCOMPARE(kz::boardState().memoMode, qint16(0));
+    }
 };
+
 
 KZTEST_MAIN(TestMemosOnBoard)
 #include "tst_memos_on_board.moc"

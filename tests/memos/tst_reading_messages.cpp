@@ -21,10 +21,11 @@ using namespace kztest;
 
 namespace {
 
-// The memo button while memos are unread.
+// The memo button while memos are unread, and its search of the memo file ended.
 void press()
 {
     showNextUnread();
+    QVERIFY(fileWorkDone());
 }
 
 // The caller of the memo the window shows ("rec<n>" for record n), or empty when it is closed.
