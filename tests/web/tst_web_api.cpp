@@ -349,8 +349,11 @@ private slots:
         QCOMPARE(request(port(), "GET", "/api/board", {}, yamada).status, 0);
         first.reset();
         // The server learns of the closed stream at its next read or heartbeat: on a loaded
-        // machine that takes a few seconds.
-        QTRY_COMPARE_WITH_TIMEOUT(request(port(), "GET", "/api/board", {}, yamada).status, 200, 20000);
+        // machine that takes a few seconds. Each request holds the free place until the server
+        // has seen it closed, so the answer that got in is kept rather than asked for again.
+        bool admitted = false;
+        QTRY_VERIFY_WITH_TIMEOUT(admitted || (admitted = request(port(), "GET", "/api/board", {}, yamada).status == 200),
+                                 20000);
     }
 
     void securityHeaders()
