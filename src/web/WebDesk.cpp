@@ -123,6 +123,15 @@ int WebDesk::unread(const QString &account) const
     return scan.ok ? int(scan.unread) : -1;
 }
 
+kz::FileResult WebDesk::loadBoard(kz::BoardState &s) const
+{
+    s.dataFolder = m_dataFolder;
+    kz::FileResult loaded = kz::loadPersons(s, m_desk);
+    for (int i = 1; i < kLoadTries && !loaded; ++i)
+        loaded = kz::loadPersons(s, m_desk);
+    return loaded;
+}
+
 bool WebDesk::onBoard(const QString &account) const
 {
     kz::BoardState s;
@@ -133,11 +142,7 @@ bool WebDesk::onBoard(const QString &account) const
 Reply WebDesk::board(const QString &account) const
 {
     kz::BoardState s;
-    s.dataFolder = m_dataFolder;
-    kz::FileResult loaded = kz::loadPersons(s, m_desk);
-    for (int i = 1; i < kLoadTries && !loaded; ++i)
-        loaded = kz::loadPersons(s, m_desk);
-    if (!loaded)
+    if (const kz::FileResult loaded = loadBoard(s); !loaded)
         return fileFault(loaded);
     QJsonArray persons;
     for (int i = 0; i < s.personCount; ++i)
@@ -177,11 +182,7 @@ Reply WebDesk::setDestination(const QString &account, int index, const Destinati
         return errorReply(422, QStringLiteral("行き先は %1 文字までです").arg(kMaxDestination));
 
     kz::BoardState s;
-    s.dataFolder = m_dataFolder;
-    kz::FileResult loaded = kz::loadPersons(s, m_desk);
-    for (int i = 1; i < kLoadTries && !loaded; ++i)
-        loaded = kz::loadPersons(s, m_desk);
-    if (!loaded)
+    if (const kz::FileResult loaded = loadBoard(s); !loaded)
         return fileFault(loaded);
     if (index < 0 || index >= s.personCount || s.personNames[size_t(index)] != body.name)
         return errorReply(409, QStringLiteral("「%1」はこの位置にいません。盤を読み直してください").arg(body.name));
@@ -231,11 +232,7 @@ Reply WebDesk::sendMemo(const QString &account, const MemoBody &body) const
     if (const QString why = kz::memoNameFault(body.to); !why.isEmpty() || body.to.isEmpty())
         return errorReply(422, why.isEmpty() ? QStringLiteral("宛先を指定してください") : why);
     kz::BoardState s;
-    s.dataFolder = m_dataFolder;
-    kz::FileResult loaded = kz::loadPersons(s, m_desk);
-    for (int i = 1; i < kLoadTries && !loaded; ++i)
-        loaded = kz::loadPersons(s, m_desk);
-    if (!loaded)
+    if (const kz::FileResult loaded = loadBoard(s); !loaded)
         return fileFault(loaded);
     const int index = findPerson(s, body.to);
     if (index < 0)

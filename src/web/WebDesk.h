@@ -8,7 +8,9 @@
 
 #include "web/ApiRequests.h"
 
+#include "board/BoardState.h"
 #include "board/DeskPaths.h"
+#include "board/FileResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,6 +56,9 @@ public:
     bool onBoard(const QString &account) const;
 
 private:
+    // Reads person.dat of the shared folder into s, trying again a few times.
+    kz::FileResult loadBoard(kz::BoardState &s) const;
+
     kz::DeskPaths m_desk;
     QString m_dataFolder; // ends in '/'
     WriteLog m_log;
