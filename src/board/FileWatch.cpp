@@ -1,6 +1,11 @@
 #include "board/FileWatch.h"
 
+#include "board/FileQueue.h"
+#include "board/HoldPoints.h"
+
 #include <QFileInfo>
+
+#include <utility>
 
 namespace kz {
 
@@ -11,8 +16,9 @@ constexpr int kSettleMs = 10;
 
 } // namespace
 
-FileWatch::FileWatch(QObject *parent)
+FileWatch::FileWatch(FileQueue &queue, QObject *parent)
     : QObject(parent)
+    , m_queue(queue)
     , m_watcher(this)
     , m_settle(this)
 {
@@ -33,25 +39,36 @@ void FileWatch::watch(const QStringList &files)
     if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
     if (!m_watcher.directories().isEmpty()) m_watcher.removePaths(m_watcher.directories());
     m_files = wanted;
+    ++m_listSerial;
     m_stamps.clear();
-    QStringList folders;
-    for (const QString &f : std::as_const(m_files)) {
-        m_stamps.insert(f, FileStamp::of(f));
-        const QString folder = QFileInfo(f).absolutePath();
-        if (!folders.contains(folder) && QFileInfo(folder).isDir()) folders.append(folder);
-    }
-    if (!folders.isEmpty()) m_watcher.addPaths(folders);
-    watchExisting();
+    m_noticed.clear();
+    look(true);
 }
 
-// Files that exist and are not watched (new, or replaced since) are watched again.
-void FileWatch::watchExisting()
+// On the queue's thread.
+FileWatch::Look FileWatch::lookAt(const QStringList &files, bool folders)
 {
-    const QStringList watched = m_watcher.files();
-    QStringList add;
-    for (const QString &f : std::as_const(m_files))
-        if (!watched.contains(f) && QFileInfo::exists(f)) add.append(f);
-    if (!add.isEmpty()) m_watcher.addPaths(add);
+    holdAt("watch.look");
+    Look found;
+    for (const QString &f : files) {
+        found.stamps.append(FileStamp::of(f));
+        if (!folders) continue;
+        const QString folder = QFileInfo(f).absolutePath();
+        if (!found.folders.contains(folder) && QFileInfo(folder).isDir()) found.folders.append(folder);
+    }
+    return found;
+}
+
+void FileWatch::look(bool setUp)
+{
+    ++m_looking;
+    m_queue.run<Look>(
+        FileQueue::Kind::Read, this, [files = m_files, setUp] { return lookAt(files, setUp); },
+        [this, serial = m_listSerial, setUp, noticed = std::exchange(m_noticed, {})](const Look &found) {
+            --m_looking;
+            if (serial == m_listSerial) landed(found, setUp, noticed);
+            if (m_lookAgain && m_looking == 0 && !m_settle.isActive()) m_settle.start();
+        });
 }
 
 void FileWatch::fileNotice(const QString &path)
@@ -65,22 +82,36 @@ void FileWatch::folderNotice()
     if (!m_settle.isActive()) m_settle.start();
 }
 
+void FileWatch::settle()
+{
+    m_lookAgain = m_looking > 0;
+    if (!m_lookAgain) look(false);
+}
+
 // A file counts as changed on its own notice or, on a folder's notice (any file in the folder
 // came or went, lock files and other persons' memo files included), when its stamp changed. Only
 // a file that is there is reported: one that vanished is most often half-way through being
-// replaced, and the refresh timer finds it either way.
-void FileWatch::settle()
+// replaced, and the refresh timer finds it either way. Files that are there and not watched (new,
+// or replaced since) are watched again, and looked at once more: a change between the look and
+// the start of their watch gives no notice.
+void FileWatch::landed(const Look &found, bool setUp, const QSet<QString> &noticed)
 {
-    watchExisting();
+    if (setUp && !found.folders.isEmpty()) m_watcher.addPaths(found.folders);
     bool report = false;
-    for (const QString &f : std::as_const(m_files)) {
-        const FileStamp now = FileStamp::of(f);
-        FileStamp &before = m_stamps[f];
-        const bool changed = now != before || m_noticed.contains(f);
-        before = now;
-        if (changed && now.exists) report = true;
+    QStringList appeared;
+    const QStringList watched = m_watcher.files();
+    for (qsizetype i = 0; i < m_files.size() && i < found.stamps.size(); ++i) {
+        const QString &f = m_files[i];
+        const FileStamp &now = found.stamps[i];
+        if (!setUp) {
+            const bool changedHere = now != m_stamps.value(f) || noticed.contains(f);
+            if (changedHere && now.exists) report = true;
+        }
+        m_stamps.insert(f, now);
+        if (now.exists && !watched.contains(f)) appeared.append(f);
     }
-    m_noticed.clear();
+    // (A file the watcher refuses is not looked at again for that: it would be refused again.)
+    if (!appeared.isEmpty() && m_watcher.addPaths(appeared).size() < appeared.size()) m_lookAgain = true;
     if (report) emit changed();
 }
 

@@ -2,12 +2,13 @@
 // Named points in the file layer where a test can hold a desk's file work for a while, as a
 // stalled share or a sleeping laptop holds it: before the replace of a file, before an in-place
 // write, between a memo's record number and its write, inside a take-over and a release of a
-// lock, and before each renewal of a held lock. A hold is asked for by a test in the process
-// (setHoldForTesting) or, for another process, by the environment variable KAZAMIBAN_TEST_HOLD
-// ("point=ms[xN],point=ms"; N: how many passes are held, every pass when left out).
+// lock, before each renewal of a held lock, and before a file watch's look at its files. A hold
+// is asked for by a test in the process (setHoldForTesting) or, for another process, by the
+// environment variable KAZAMIBAN_TEST_HOLD ("point=ms[xN],point=ms"; N: how many passes are held,
+// every pass when left out).
 //
 // The points: "lock.takeover", "lock.release", "lock.renew", "replace.rename", "replace.inplace",
-// "memo.write", "memo.status".
+// "memo.write", "memo.status", "watch.look".
 
 #include <QString>
 

@@ -20,24 +20,17 @@ BoardRefresh::BoardRefresh(QTimer *timer1, QObject *parent)
 void BoardRefresh::startWatching()
 {
     if (m_watch || qEnvironmentVariableIsSet("KAZAMIBAN_NO_FILE_WATCH")) return;
-    m_watch = new kz::FileWatch;
+    // Its looks at the share run on the desk's file queue: a share that stalls holds that
+    // thread, not the window's.
+    m_watch = new kz::FileWatch(kz::deskQueue(), this);
     m_watch->setObjectName(QStringLiteral("BoardWatch"));
-#ifndef Q_OS_WIN
-    // Its checks touch the share: on the file queue's thread, a share that stalls holds that
-    // thread, not the window's. Qt's Windows watcher crashed when moved there (under Wine), so
-    // on Windows it stays on the window's thread for now.
-    kz::deskQueue().adopt(m_watch);
-#endif
     connect(m_watch, &kz::FileWatch::changed, this, [this] {
         if (m_timer1->isActive()) emit changedOnDisk();
     });
     watchFiles();
 }
 
-BoardRefresh::~BoardRefresh()
-{
-    if (m_watch) m_watch->deleteLater();
-}
+BoardRefresh::~BoardRefresh() = default;
 
 void BoardRefresh::read(bool timerTick, bool readAll, std::function<void(const Read &)> done)
 {
@@ -87,7 +80,7 @@ void BoardRefresh::watchFiles()
     const kz::DeskPaths &desk = kz::processDesk();
     kz::RefreshCache paths;
     const QStringList files{paths.dataFolderFile(s, desk), paths.personsFile(s, desk), paths.memoFile(s, desk)};
-    QMetaObject::invokeMethod(m_watch, [watch = m_watch, files] { watch->watch(files); }, Qt::QueuedConnection);
+    m_watch->watch(files);
 }
 
 void traceRefresh(const char *event)

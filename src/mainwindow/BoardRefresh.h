@@ -46,10 +46,10 @@ public:
     // told when it first started).
     void keepQuietAboutWaiting() { m_reader->tellWaiting = false; }
     // Sets the file watch up (once the board has been shown: the start does not wait for it, nor
-    // for the file queue's thread it lives on) and watches the files.
+    // for its first look at the files on the desk's file queue) and watches the files.
     void startWatching();
     // Watches the files of the present data folder and user (after start-up and every refresh),
-    // once the watch is set up. The watch lives on the desk's file queue's thread: its checks
+    // once the watch is set up. The watch's looks at the files run on the desk's file queue: they
     // touch the share.
     void watchFiles();
     // The file watch, or nullptr before it is set up and under KAZAMIBAN_NO_FILE_WATCH.
@@ -75,7 +75,7 @@ private:
 
     QTimer *m_timer1;
     std::shared_ptr<Reader> m_reader = std::make_shared<Reader>();
-    kz::FileWatch *m_watch = nullptr; // none before startWatching() and under KAZAMIBAN_NO_FILE_WATCH
+    kz::FileWatch *m_watch = nullptr; // a child; none before startWatching() and under KAZAMIBAN_NO_FILE_WATCH
 };
 
 // With KAZAMIBAN_TRACE_REFRESH set, writes "kazamiban-trace <event> <monotonic ns>" on stderr:

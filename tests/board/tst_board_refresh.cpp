@@ -2,8 +2,10 @@
 // others it leaves the record exactly as a full re-read would; it reads only what changed; and
 // the file watch reports a change another desk saves at once.
 #include "board/DataFiles.h"
+#include "board/FileQueue.h"
 #include "board/FileStamp.h"
 #include "board/FileWatch.h"
+#include "board/HoldPoints.h"
 #include "board/MemoFile.h"
 #include "board/RefreshCache.h"
 #include "board/SharedFile.h"
@@ -90,6 +92,7 @@ private slots:
     void rereadsWhatWasWrittenWithinOneClockStep_data();
     void rereadsWhatWasWrittenWithinOneClockStep();
     void watchReportsSavesOfOtherDesks();
+    void watchGoesOnWhileItsLookWaits();
 
 private:
     QString folder(int i) const { return m_dir->filePath(i == 0 ? QStringLiteral("shareA") : QStringLiteral("shareB")) + '/'; }
@@ -364,7 +367,8 @@ void TestBoardRefresh::rereadsWhatWasWrittenWithinOneClockStep()
 void TestBoardRefresh::watchReportsSavesOfOtherDesks()
 {
     RefreshCache cache;
-    FileWatch watch;
+    FileQueue queue;
+    FileWatch watch(queue);
     QSignalSpy changed(&watch, &FileWatch::changed);
     watch.watch({cache.dataFolderFile(m_state, m_desk), cache.personsFile(m_state, m_desk),
                  cache.memoFile(m_state, m_desk)});
@@ -386,6 +390,41 @@ void TestBoardRefresh::watchReportsSavesOfOtherDesks()
         QVERIFY(appendMemo(other, m_other, QStringLiteral("山田"), unreadMemo(QStringLiteral("山田"))));
         QTRY_VERIFY(changed.count() > before);
     }
+}
+
+// A look at the files that waits (a share that stops answering) holds the queue's thread, not
+// the watch's: its thread goes on, and the saves made meanwhile are reported when the look ends.
+void TestBoardRefresh::watchGoesOnWhileItsLookWaits()
+{
+    RefreshCache cache;
+    FileQueue queue;
+    FileWatch watch(queue);
+    QSignalSpy changed(&watch, &FileWatch::changed);
+    watch.watch({cache.personsFile(m_state, m_desk)});
+    QVERIFY(queue.waitUntilIdle(10000));
+
+    BoardState other;
+    other.dataFolder = folder(0);
+    QVERIFY(loadPersons(other, m_other));
+    setHoldForTesting(QStringLiteral("watch.look"), 1500);
+    other.personPlaces[1] = QStringLiteral("外出");
+    QVERIFY(savePersons(other, m_other, PersonsChange::place(1)));
+    // This thread sees the look held: it was not the one holding it.
+    QTRY_COMPARE(holdsUnderWayForTesting(QStringLiteral("watch.look")), 1);
+    other.personPlaces[1] = QStringLiteral("会議室");
+    QVERIFY(savePersons(other, m_other, PersonsChange::place(1)));
+    QCOMPARE(changed.count(), 0);
+    QTRY_VERIFY(changed.count() > 0);
+    // The file replaced while the look waited is watched again: a write in place, which only the
+    // file's own watch reports, is seen.
+    QVERIFY(queue.waitUntilIdle(10000));
+    const int before = int(changed.count());
+    const QByteArray bytes = readBytes(personsIn(0));
+    QFile inPlace(personsIn(0));
+    QVERIFY(inPlace.open(QIODevice::ReadWrite));
+    QCOMPARE(inPlace.write(bytes), bytes.size());
+    inPlace.close();
+    QTRY_VERIFY(changed.count() > before);
 }
 
 QTEST_GUILESS_MAIN(TestBoardRefresh)

@@ -85,7 +85,7 @@ void TestBoardRefresh::start()
     desk->writePersons(kFour);
     board = Form1::open();
     // Only the file watch refreshes within a test's patience; it is set up once the board has
-    // been shown, and watches once set up on the file queue's thread.
+    // been shown, and watches once its first look at the files, on the file queue, has landed.
     timer1()->setInterval(3600 * 1000);
     auto *files = board->findChild<BoardRefresh *>(QStringLiteral("BoardRefresh"));
     QVERIFY(files);
@@ -124,7 +124,6 @@ void TestBoardRefresh::nothingHappensEarlyWhileRefreshIsOff()
 {
     start();
     auto *files = board->findChild<BoardRefresh *>(QStringLiteral("BoardRefresh"));
-    // The watch lives on the file queue's thread: its notice is counted on this one.
     int noticed = 0;
     connect(files->fileWatch(), &kz::FileWatch::changed, this, [&noticed] { ++noticed; });
     board->setRefreshEnabled(false);

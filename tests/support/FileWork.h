@@ -17,8 +17,9 @@ inline bool fileWorkDone(int ms = 10000)
     return true;
 }
 
-// Waits until the file queue's thread has handled everything given to it so far: the jobs, and
-// the file watch's set-up, which also runs there (an empty job is given and waited for).
+// Waits until the file queue's thread has handled everything given to it so far, the file watch's
+// looks at the files among them, and their results have landed (an empty job is given and waited
+// for).
 inline bool fileThreadCaughtUp(int ms = 10000)
 {
     kz::FileQueue &queue = kz::deskQueue();
