@@ -4,6 +4,7 @@
 #include "app/OneBoard.h"
 #include "app/StartOptions.h"
 #include "board/DataFiles.h"
+#include "board/FileQueue.h"
 #include "board/HostFiles.h"
 #include "mainwindow/BoardRefresh.h"
 #include "mainwindow/Form1.h"
@@ -132,5 +133,6 @@ int main(int argc, char **argv)
     const int code = QApplication::exec();
     // 終了 ends the board without closing its window: a save still under way ends first.
     ui::finishSaves(ui::kFinishSavesMs);
-    return code;
+    // Then the file queue's thread: nothing runs on after main returns.
+    return kz::endDeskQueue(code);
 }

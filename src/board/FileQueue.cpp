@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace kz {
 
 FileQueue::FileQueue(QObject *parent)
@@ -21,21 +24,34 @@ FileQueue::FileQueue(QObject *parent)
     m_thread->start();
 }
 
-FileQueue::~FileQueue()
+FileQueue::~FileQueue() { end(EXIT_FAILURE); }
+
+void FileQueue::end(int exitCode)
 {
+    if (!m_thread) return;
     // The quit is queued behind the jobs given, so every save given still runs.
     QMetaObject::invokeMethod(m_worker, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
     const bool savesToFinish = m_savesPending > 0 && !savesAbandoned();
-    if (m_thread->wait(QDeadlineTimer(savesToFinish ? finishTimeoutMs : leaveTimeoutMs))) {
-        delete m_worker;
-        delete m_thread;
+    if (!m_thread->wait(QDeadlineTimer(savesToFinish ? finishTimeoutMs : leaveTimeoutMs))) {
+        // The share does not answer. Destroying the thread under a job that may still write is
+        // no way out, and neither is leaving it to run while the program's teardown goes on: the
+        // process ends now, as it would have after the teardown.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
     }
-    // Otherwise the share does not answer: the thread is left to the process's end rather than
-    // destroyed under a job that may still write.
+    delete m_worker;
+    m_worker = nullptr;
+    delete m_thread;
+    m_thread = nullptr;
+    // The `done` functions of the jobs that ended meanwhile are not called.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    m_pending = 0;
+    m_savesPending = 0;
 }
 
 void FileQueue::post(Kind kind, std::function<std::function<void()>()> job)
 {
+    if (!m_worker) return;
     ++m_pending;
     ++m_given;
     if (kind == Kind::Save) {
@@ -65,8 +81,6 @@ void FileQueue::post(Kind kind, std::function<std::function<void()>()> job)
         },
         Qt::QueuedConnection);
 }
-
-void FileQueue::adopt(QObject *object) { object->moveToThread(m_thread); }
 
 bool FileQueue::waitUntilIdle(int ms)
 {
@@ -106,12 +120,21 @@ FileQueue &deskQueue()
 {
     if (!g_deskQueue) {
         g_deskQueue = new FileQueue(QCoreApplication::instance());
-        // Ended first thing as the application object goes: once it has gone no thread is handed
-        // its events any more, so the jobs given would never run and the queue's thread never end
-        // (the end of the process would wait out finishTimeoutMs).
+        // Where main did not end it: ended first thing as the application object goes. Once that
+        // has gone no thread is handed its events any more, so the jobs given would never run and
+        // the queue's thread never end (end() would wait out finishTimeoutMs).
         qAddPostRoutine([] { delete g_deskQueue.data(); });
     }
     return *g_deskQueue;
+}
+
+int endDeskQueue(int exitCode)
+{
+    if (FileQueue *queue = g_deskQueue.data()) {
+        queue->end(exitCode);
+        delete queue;
+    }
+    return exitCode;
 }
 
 void queueSave(SaveWork work, std::function<void(const FileResult &)> done)

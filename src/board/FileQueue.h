@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QtGlobal>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -26,10 +27,17 @@ public:
     enum class Kind { Read, Save };
 
     explicit FileQueue(QObject *parent = nullptr);
-    // Lets the saves already given end (up to finishTimeoutMs) without calling their `done`
-    // functions. Reads, and saves the user was told would not end (abandonSaves), are not waited
-    // for beyond a moment: a share that does not answer never keeps the program from ending.
+    // end(EXIT_FAILURE), when the owner did not end it with its program's exit code.
     ~FileQueue() override;
+
+    // Ends the queue and its thread. The saves already given still run (up to finishTimeoutMs)
+    // without their `done` functions being called; reads, and saves the user was told would not
+    // end (abandonSaves), are given leaveTimeoutMs. When the thread has not ended by then (a job
+    // waits on a share that does not answer), the process ends here and now with exitCode, its
+    // standard streams flushed: a share that does not answer never keeps the program from ending,
+    // and a job never runs on while the program's teardown (static destructors, the application
+    // object) takes away what it uses. Jobs given after the end are dropped.
+    void end(int exitCode);
 
     // Runs work() on the queue's thread after every job given before, then done(result) on the
     // owner's thread. `done` runs even when the caller is gone; it checks that itself.
@@ -55,11 +63,6 @@ public:
         });
     }
 
-    // Moves the object (made on this thread) onto the queue's thread: its events are handled there
-    // between jobs, so an object whose work touches the files never holds the owner's thread. It
-    // is to be deleted with deleteLater().
-    void adopt(QObject *object);
-
     // Jobs given and not yet ended.
     int pending() const { return m_pending; }
     int savesPending() const { return m_savesPending; }
@@ -83,8 +86,7 @@ public:
     // Whether saves are under way and every one of them was abandoned.
     bool savesAbandoned() const { return m_savesPending > 0 && m_savesGiven <= m_abandonedSaves; }
 
-    // How long the destructor lets the jobs under way end before it leaves them to the process's
-    // end.
+    // How long end() lets the saves under way end before it ends the process.
     static constexpr int finishTimeoutMs = 30000;
     // How long it lets the rest end: an idle thread ends at once.
     static constexpr int leaveTimeoutMs = 1000;
@@ -109,8 +111,14 @@ private:
     quint64 m_abandonedSaves = 0;
 };
 
-// The process's desk's queue, made when first asked for; it ends as the application object goes.
+// The process's desk's queue, made when first asked for. Its owner is the program's main: after
+// the event loop (and the wait for the saves the user is shown) it ends the queue with
+// endDeskQueue(exitCode) and returns what that gives. A program that does not is backed by
+// the application object: as that goes, the queue is ended with EXIT_FAILURE for an exit code
+// should its thread not end.
 FileQueue &deskQueue();
+// Ends the desk's queue, if one was made (see FileQueue::end), and gives back exitCode.
+int endDeskQueue(int exitCode);
 
 // A save's file work over a copy of the record and the desk as they were when it was given.
 using SaveWork = std::function<FileResult(const BoardState &, const DeskPaths &)>;

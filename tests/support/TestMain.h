@@ -1,7 +1,9 @@
 #pragma once
 // The main of a test program that shows windows: a fixed 96 dpi, as the board's twips assume, set
-// before the application starts, and the board's Japanese fonts.
+// before the application starts, and the board's Japanese fonts. It ends the desk's file queue as
+// the board's main does.
 
+#include "board/FileQueue.h"
 #include "ui/Fonts.h"
 
 #include <QApplication>
@@ -15,5 +17,5 @@
         ui::installFontSubstitutes();                                                              \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return kz::endDeskQueue(QTest::qExec(&test, argc, argv));                                  \
     }
