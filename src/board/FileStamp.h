@@ -55,4 +55,26 @@ inline bool settled(const FileStamp &stamp, qint64 takenAtNs, qint64 seenForNs =
         && (seenForNs >= kUnsettledNs || takenAtNs - stamp.modifiedNs >= kUnsettledNs + kClockAllowanceNs);
 }
 
+// What a reader that reads a file again only when it may have changed knows of it: the stamp taken
+// before its last read, since when (steady clock) that stamp has been seen, and whether the stamp
+// was settled then. A read that followed a settled stamp read the file as it stays while the stamp
+// does, so the file is not read again until its stamp changes; a missing file is trusted to stay
+// missing until a stamp says otherwise.
+struct SeenStamp {
+    bool valid = false;
+    FileStamp stamp;
+    qint64 firstSeenNs = 0; // steady clock: when this stamp was first seen
+    bool trusted = false;   // the stamp was settled (or the file missing) when taken
+
+    // Whether the file, whose stamp is `now`, needs no read: it is the stamp of a trusted read.
+    bool unchanged(const FileStamp &now) const { return valid && trusted && stamp == now; }
+    // What a read leaves that followed taking the stamp `now` at takenAtNs on this desk's wall clock
+    // and steadyAtNs on the steady clock.
+    SeenStamp afterRead(const FileStamp &now, qint64 takenAtNs, qint64 steadyAtNs) const
+    {
+        const qint64 first = valid && stamp == now ? firstSeenNs : steadyAtNs;
+        return {true, now, first, !now.exists || settled(now, takenAtNs, steadyAtNs - first)};
+    }
+};
+
 } // namespace kz

@@ -15,18 +15,15 @@ constexpr int kTicksPerFullRead = 10;
 
 bool RefreshCache::Seen::unchanged(const QString &atPath, const FileStamp &now) const
 {
-    if (!valid || !trusted || stamp != now || path != atPath) return false;
+    if (!stamp.unchanged(now) || path != atPath) return false;
     return ownWriteSerial() == ownSerial || lastOwnWrite(path) <= ownSerial;
 }
 
 RefreshCache::Seen RefreshCache::seen(const Seen &before, const QString &path, const FileStamp &stamp,
                                       qint64 takenAtNs, qint64 steadyAtNs, quint64 serial)
 {
-    const qint64 firstSeen = before.valid && before.path == path && before.stamp == stamp ? before.firstSeenNs
-                                                                                          : steadyAtNs;
-    // A missing file is trusted to stay missing until a stamp says otherwise.
-    return {true, path, stamp, serial, !stamp.exists || settled(stamp, takenAtNs, steadyAtNs - firstSeen),
-            firstSeen};
+    const SeenStamp atPath = before.path == path ? before.stamp : SeenStamp{};
+    return {path, atPath.afterRead(stamp, takenAtNs, steadyAtNs), serial};
 }
 
 void RefreshCache::timerTick()
@@ -113,7 +110,7 @@ RefreshCache::PersonsLoad RefreshCache::loadPersons(BoardState &s, const DeskPat
 
 RefreshCache::MemoCount RefreshCache::memoCount() const
 {
-    if (!m_memo.valid) return {};
+    if (!m_memo.stamp.valid) return {};
     return {m_memoScanned, m_memoUnread};
 }
 
@@ -137,8 +134,8 @@ void RefreshCache::countUnread(BoardState &s, const DeskPaths &desk)
     }
     // Other desks only append to this file and this desk's own changes are noted, so a file that
     // grew is read from its first record not yet scanned.
-    const bool appendedOnly = m_memo.valid && m_memo.path == path && stamp.sameFile(m_memo.stamp)
-        && stamp.size > m_memo.stamp.size && lastOwnWrite(path) <= m_memo.ownSerial;
+    const bool appendedOnly = m_memo.stamp.valid && m_memo.path == path && stamp.sameFile(m_memo.stamp.stamp)
+        && stamp.size > m_memo.stamp.stamp.size && lastOwnWrite(path) <= m_memo.ownSerial;
     if (appendedOnly) {
         ++m_reads.memoTail;
         const UnreadScan tail = scanUnread(s, desk, m_memoScanned + 1);

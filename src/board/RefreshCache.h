@@ -60,14 +60,12 @@ public:
     QString memoFile(const BoardState &s, const DeskPaths &desk);
 
 private:
-    // The file's stamp when it was last read and what that read gave.
+    // The file's stamp when it was last read (see SeenStamp), its path and this desk's own writes
+    // then.
     struct Seen {
-        bool valid = false;
         QString path;
-        FileStamp stamp;
+        SeenStamp stamp;
         quint64 ownSerial = 0; // OwnWrites serial when it was read
-        bool trusted = false;  // the stamp was settled (or the file missing) when taken
-        qint64 firstSeenNs = 0; // steady clock: when this stamp was first seen
 
         bool unchanged(const QString &atPath, const FileStamp &now) const;
     };

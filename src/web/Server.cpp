@@ -153,11 +153,13 @@ struct Server::Impl {
 
     // File thread only: what the streams were last told.
     struct Seen {
-        kz::FileStamp personStamp;
+        kz::SeenStamp person;
         std::map<QString, QByteArray> board; // the board last told to each account's streams
-        std::map<QString, kz::FileStamp> memoStamps;
+        std::map<QString, kz::SeenStamp> memos;
         std::map<QString, int> unread;
     } seen;
+    std::atomic<quint64> polls{0};
+    std::atomic<quint64> pollReads{0};
 
     asio::thread_pool files{1};
     asio::thread_pool hashing{1};
@@ -579,30 +581,41 @@ struct Server::Impl {
         }
         asio::post(files, [this, who = std::move(who)] {
             std::map<QString, std::vector<std::string>> news;
+            // A file is read when its stamp changed, and also while the stamp is new: a file written
+            // again within its stamp's step keeps its stamp. Only what differs from the last event
+            // counts.
             const qint64 now = kz::nowNs();
-            // A file written again within its stamp's step keeps its stamp: until the stamp has
-            // settled the file is read each time, and only what differs from the last event counts.
+            const qint64 steady = kz::steadyNs();
             const kz::FileStamp stamp = kz::FileStamp::of(desk.personFile());
-            const bool personMoved = !(stamp == seen.personStamp) || !kz::settled(stamp, now);
-            seen.personStamp = stamp;
+            const bool personMoved = !seen.person.unchanged(stamp);
+            bool personRead = personMoved;
             for (const QString &account : who) {
                 if (personMoved) {
                     const Reply r = desk.board(account);
+                    pollReads += 1;
+                    if (r.status != 200)
+                        personRead = false;
                     if (r.status == 200 && r.json != seen.board[account]) {
                         news[account].push_back(event("board", r.json));
                         seen.board[account] = r.json;
                     }
                 }
                 const kz::FileStamp memoStamp = kz::FileStamp::of(desk.memoFile(account));
-                if (!(memoStamp == seen.memoStamps[account]) || !kz::settled(memoStamp, now)) {
-                    seen.memoStamps[account] = memoStamp;
+                kz::SeenStamp &memo = seen.memos[account];
+                if (!memo.unchanged(memoStamp)) {
                     const int unread = desk.unread(account);
+                    pollReads += 1;
+                    memo = unread >= 0 ? memo.afterRead(memoStamp, now, steady) : kz::SeenStamp{};
                     if (!seen.unread.contains(account) || unread != seen.unread[account])
                         news[account].push_back(event(
                             "memos", QJsonDocument(QJsonObject{{QStringLiteral("unread"), unread}}).toJson(QJsonDocument::Compact)));
                     seen.unread[account] = unread;
                 }
             }
+            // A read that failed is made again at the next look.
+            if (personMoved)
+                seen.person = personRead ? seen.person.afterRead(stamp, now, steady) : kz::SeenStamp{};
+            polls += 1;
             asio::post(io, [this, news = std::move(news)] {
                 for (const auto &[account, events] : news) {
                     const auto it = subscribers.find(account);
@@ -802,5 +815,7 @@ void Server::stop()
 {
     asio::post(d->io, [this] { d->io.stop(); });
 }
+
+Server::PollCounts Server::pollCounts() const { return {d->polls.load(), d->pollReads.load()}; }
 
 } // namespace kz::web

@@ -47,6 +47,15 @@ public:
     // From any thread: run() returns soon after.
     void stop();
 
+    // The event streams' looks at the shared files so far, and how many files they read (person.dat,
+    // an account's memo file): a file whose stamp has settled is not read again until it changes.
+    // From any thread.
+    struct PollCounts {
+        quint64 polls = 0;
+        quint64 reads = 0;
+    };
+    PollCounts pollCounts() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

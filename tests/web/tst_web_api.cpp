@@ -318,6 +318,35 @@ private slots:
         QVERIFY(again.body.isEmpty());
     }
 
+    // The streams' looks do not read again the files no desk changed once their stamps have settled
+    // (seen unchanged for a few seconds), however new the files are; a change after that is told.
+    void pollsReadOnlyWhatMayHaveChanged()
+    {
+        QCOMPARE(request(port(), "POST", "/api/memos", "{\"to\":\"山田\",\"message\":\"至急\"}", as(QStringLiteral("佐藤"))).status, 201);
+        EventStream stream(port(), "/api/events", as(QStringLiteral("山田")));
+        QVERIFY(stream.waitFor("event: board"));
+        // 40 looks in a row (2 s at 50 ms) that read nothing.
+        quint64 reads = ~quint64(0);
+        quint64 quietSince = 0;
+        const auto quiet = [&] {
+            const kz::web::Server::PollCounts c = m_server->server->pollCounts();
+            if (c.reads != reads) {
+                reads = c.reads;
+                quietSince = c.polls;
+            }
+            return c.polls >= quietSince + 40;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
+
+        kz::BoardState s;
+        s.dataFolder = shared();
+        const kz::DeskPaths desk{m_dir->path()};
+        QVERIFY(kz::loadPersons(s, desk));
+        s.personPlaces[0] = QStringLiteral("研修");
+        QVERIFY(kz::savePersons(s, desk, kz::PersonsChange::place(0)));
+        QVERIFY2(stream.waitFor("研修"), stream.received().constData());
+    }
+
     // A session outlives a restart of the server; a revoke ends it at once, and its open event
     // stream at its next quiet moment.
     void sessionsSurviveRestartUntilRevoked()
