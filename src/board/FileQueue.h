@@ -3,6 +3,9 @@
 // after another, in the order they were given: two saves of the desk never overtake each other,
 // and a read given after a save reads what the save wrote. When a job ends, what it gave back is
 // handed to its `done` function on the thread that owns the queue (the window's thread).
+//
+// The queue owns its thread and ends it (end(), or its destructor); a job that cannot end then
+// ends the process with it, so that nothing the queue runs outlives it or the program's main.
 
 #include "board/BoardState.h"
 #include "board/DeskPaths.h"

@@ -86,6 +86,18 @@ class TestWebApi : public QObject {
     }
     Headers as(const QString &name) { return {{"Cookie", login(name)}}; }
 
+    // Another desk sets person i's destination through the board layer.
+    bool setByAnotherDesk(int i, const QString &place)
+    {
+        kz::BoardState s;
+        s.dataFolder = shared();
+        const kz::DeskPaths desk{m_dir->path()};
+        if (!kz::loadPersons(s, desk))
+            return false;
+        s.personPlaces[size_t(i)] = place;
+        return bool(kz::savePersons(s, desk, kz::PersonsChange::place(i)));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -297,13 +309,7 @@ private slots:
         QVERIFY(stream.received().startsWith("HTTP/1.1 200"));
         QVERIFY(stream.received().contains("text/event-stream"));
 
-        // Another desk sets 佐藤's destination through the board layer.
-        kz::BoardState s;
-        s.dataFolder = shared();
-        const kz::DeskPaths desk{m_dir->path()};
-        QVERIFY(kz::loadPersons(s, desk));
-        s.personPlaces[1] = QStringLiteral("外出中 15時戻り");
-        QVERIFY(kz::savePersons(s, desk, kz::PersonsChange::place(1)));
+        QVERIFY(setByAnotherDesk(1, QStringLiteral("外出中 15時戻り")));
         QVERIFY2(stream.waitFor("外出中 15時戻り"), stream.received().constData());
 
         // A memo for 山田 changes the unread count.
@@ -338,12 +344,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 20000);
 
-        kz::BoardState s;
-        s.dataFolder = shared();
-        const kz::DeskPaths desk{m_dir->path()};
-        QVERIFY(kz::loadPersons(s, desk));
-        s.personPlaces[0] = QStringLiteral("研修");
-        QVERIFY(kz::savePersons(s, desk, kz::PersonsChange::place(0)));
+        QVERIFY(setByAnotherDesk(0, QStringLiteral("研修")));
         QVERIFY2(stream.waitFor("研修"), stream.received().constData());
     }
 
