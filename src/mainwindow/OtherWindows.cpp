@@ -1,5 +1,6 @@
 #include "mainwindow/OtherWindows.h"
 
+#include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "palette/Form2.h"
 #include "settings/Form3.h"
@@ -29,7 +30,25 @@ void withForm(OtherWindow window, Act act)
 
 void openWindow(OtherWindow window)
 {
+    if (window == OtherWindow::MemoWindow) {
+        openMemoWindow();
+        return;
+    }
     withForm(window, []<class F>() { F::open(); });
+}
+
+Form7 *openMemoWindow()
+{
+    const bool loading = !Form7::loaded();
+    Form7 *memo = Form7::open();
+    if (loading) {
+        const auto endMemoMode = [] {
+            if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+        };
+        QObject::connect(memo, &Form7::sent, memo, endMemoMode);
+        QObject::connect(memo, &Form7::cancelled, memo, endMemoMode);
+    }
+    return memo;
 }
 
 void unloadWindow(OtherWindow window)

@@ -3,6 +3,8 @@
 // knows their classes. (The memos' own code opens the rest: the message-source palette beside the
 // memo window, and the memo window showing a memo of the user's.)
 
+class Form7;
+
 enum class OtherWindow {
     DestinationPalette, // Form2
     NamesEditor,        // Form3
@@ -15,6 +17,10 @@ enum class OtherWindow {
 
 // Loads the window if it is not loaded, shows it and brings it to the front.
 void openWindow(OtherWindow window);
+
+// The memo window, opened as openWindow opens it: when it loads, the board connects what it tells
+// (the memo sent, or cancelled: memo mode ended, the names yellow again).
+Form7 *openMemoWindow();
 
 // Unloads the window (its Unload handler runs); nothing when it is not loaded.
 void unloadWindow(OtherWindow window);

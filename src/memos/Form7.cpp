@@ -18,6 +18,7 @@
 #include "ui/Saving.h"
 #include "ui/Twips.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPainter>
@@ -443,12 +444,17 @@ void Form7::showMemo(const kz::MemoRecord &memo)
     ui::placeTwips(Command1, pad::viewCancel);
 }
 
-Form7 *Form7::composeAgain(const kz::MemoRecord &memo, const QString &why)
+void Form7::composeAgain(const kz::MemoRecord &memo, const QString &why)
 {
+    // A memo window in use meanwhile (another memo typed, or read) is left as it is: the memo not
+    // sent comes back when that window has gone.
+    if (Form7 *inUse = loaded()) {
+        connect(inUse, &QObject::destroyed, qApp, [memo, why] { composeAgain(memo, why); }, Qt::QueuedConnection);
+        return;
+    }
     Form7 *f = open();
     f->fillFrom(memo);
     ui::showFailure(kMemoNotSent, why, f);
-    return f;
 }
 
 void Form7::fillFrom(const kz::MemoRecord &memo)

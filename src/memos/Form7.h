@@ -28,7 +28,7 @@ public:
 
     // A memo that was not sent after its window went: the memo window opens again in compose
     // mode holding it, and a box under the header of every unsent memo says why.
-    static Form7 *composeAgain(const kz::MemoRecord &memo, const QString &why);
+    static void composeAgain(const kz::MemoRecord &memo, const QString &why);
 
     // A message source taken from its palette (dragged onto the caller box, or chosen by keys):
     // it fills the caller box and the palette closes.

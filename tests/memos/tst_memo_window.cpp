@@ -4,6 +4,7 @@
 #include "board/DataFiles.h"
 #include "board/HoldPoints.h"
 #include "board/SharedLock.h"
+#include "board/FileQueue.h"
 #include "board/MemoFile.h"
 #include "memos/Form7.h"
 #include "memos/MemoTextBox.h"
@@ -399,9 +400,17 @@ private slots:
 
     // A sending that fails after its window went all the same (nothing but the program's end
     // destroys it): a memo window opens again holding the memo, in compose mode to be sent again,
-    // under the header of every unsent memo rather than a bare box with a path.
+    // under the header of every unsent memo rather than a bare box with a path. A memo window
+    // opened meanwhile for another memo keeps that memo; the one not sent comes back after it.
+    void failedSendAfterTheWindowWentOpensItAgain_data()
+    {
+        QTest::addColumn<bool>("anotherOpen");
+        QTest::newRow("no memo window open") << false;
+        QTest::newRow("another memo being typed") << true;
+    }
     void failedSendAfterTheWindowWentOpensItAgain()
     {
+        QFETCH(bool, anotherOpen);
         kz::setLockTimesForTesting(60000, 1000);
         writeBytes(desk.memoFile(QStringLiteral("山田")) + QStringLiteral(".lock"),
                    kz::SharedFileLock::ownerRecord(QCoreApplication::applicationPid(), QStringLiteral("kazamiban-ctl"),
@@ -416,6 +425,16 @@ private slots:
         QVERIFY(!Form7::loaded());
 
         auto box = answerNextBox(QMessageBox::Ok);
+        if (anotherOpen) {
+            Form7 *other = openCompose(2);
+            commitText(control(other, "Text2"), QStringLiteral("別件"));
+            QVERIFY(QTest::qWaitFor([] { return kz::deskQueue().pending() == 0; }, 20000));
+            QCoreApplication::processEvents();
+            QVERIFY(!box->shown);
+            QCOMPARE(Form7::loaded(), other);
+            QCOMPARE(control<MemoTextBox>(other, "Text2")->text(), QStringLiteral("別件"));
+            QTest::mouseClick(control(other, "Command1"), Qt::LeftButton);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(box->shown, 20000);
         QVERIFY2(box->text.startsWith(QStringLiteral("伝言メモを送れません。")), qPrintable(box->text));
         Form7 *again = Form7::loaded();
