@@ -166,6 +166,15 @@ ui::DesktopNotice *memoNotice()
     return notice;
 }
 
+// The memo window, loaded if it is not; the board paints its names yellow again when the window
+// ends memo mode (the memo sent, or cancelled).
+Form7 *openMemoWindow()
+{
+    return ::openMemoWindow([] {
+        if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+    });
+}
+
 // What the search for the next unread memo found, shown: the memo in the memo window, or past the
 // last one the bell character on the board and a beep. A memo window that is sending keeps the
 // memo being sent: the memo found waits, unread, for the next press.
@@ -670,7 +679,7 @@ void Form1::Impl::openCell(int k, Qt::MouseButton button)
     moveKeyCell(k);
     s.selectedIndex = qint16(k);
     if (s.memoMode) {
-        openWindow(OtherWindow::MemoWindow);
+        openMemoWindow();
         return;
     }
     label2[k]->hide();

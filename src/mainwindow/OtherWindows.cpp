@@ -1,6 +1,5 @@
 #include "mainwindow/OtherWindows.h"
 
-#include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "palette/Form2.h"
 #include "settings/Form3.h"
@@ -30,23 +29,16 @@ void withForm(OtherWindow window, Act act)
 
 void openWindow(OtherWindow window)
 {
-    if (window == OtherWindow::MemoWindow) {
-        openMemoWindow();
-        return;
-    }
     withForm(window, []<class F>() { F::open(); });
 }
 
-Form7 *openMemoWindow()
+Form7 *openMemoWindow(const std::function<void()> &memoModeEnded)
 {
     const bool loading = !Form7::loaded();
     Form7 *memo = Form7::open();
     if (loading) {
-        const auto endMemoMode = [] {
-            if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
-        };
-        QObject::connect(memo, &Form7::sent, memo, endMemoMode);
-        QObject::connect(memo, &Form7::cancelled, memo, endMemoMode);
+        QObject::connect(memo, &Form7::sent, memo, memoModeEnded);
+        QObject::connect(memo, &Form7::cancelled, memo, memoModeEnded);
     }
     return memo;
 }
