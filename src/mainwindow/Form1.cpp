@@ -7,11 +7,12 @@
 #include "board/FileQueue.h"
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
+#include "board/MemoReading.h"
 #include "geometry/BoardGeometry.h"
 #include "mainwindow/BoardRefresh.h"
-#include "mainwindow/BoardWindow.h"
 #include "mainwindow/OtherWindows.h"
-#include "memos/ReadingMessages.h"
+#include "memos/Form7.h"
+#include "ui/BoardLink.h"
 #include "ui/ColourButton.h"
 #include "ui/Controls.h"
 #include "ui/Cursor.h"
@@ -129,6 +130,75 @@ struct LayoutInputs {
     bool operator==(const LayoutInputs &) const = default;
 };
 
+// What the other windows ask of the board window (ui/BoardLink.h): of the board loaded now, or
+// a new one to show.
+class Link final : public ui::BoardLink {
+public:
+    void switchRefresh(bool on) override
+    {
+        if (Form1 *f = Form1::loaded()) f->setRefreshEnabled(on);
+    }
+    QWidget *window() const override { return Form1::loaded(); }
+    QRectF outerTwips() const override
+    {
+        const Form1 *f = Form1::loaded();
+        return f ? f->outerTwips() : QRectF();
+    }
+    void show() override { Form1::open(); }
+    void restart() override
+    {
+        const QPointF at = outerTwips().topLeft();
+        Form1::restartAt(at.x(), at.y());
+    }
+    void dropOnKeyboardCell(QLabel *source) override
+    {
+        if (Form1 *f = Form1::loaded()) f->dropOnKeyboardCell(source);
+    }
+};
+
+// The notice of new memos and the memo it told of belong to the process, not to one load of the
+// board: a notice shown before the names editor restarted the board still opens its memo.
+qint32 announcedRecord = 0;
+ui::DesktopNotice *memoNotice()
+{
+    static QPointer<ui::DesktopNotice> notice;
+    if (!notice) notice = new ui::DesktopNotice(QCoreApplication::instance());
+    return notice;
+}
+
+// The memo window, loaded if it is not; the board paints its names yellow again when the window
+// ends memo mode (the memo sent, or cancelled).
+Form7 *openMemoWindow()
+{
+    return ::openMemoWindow([] {
+        if (Form1 *board = Form1::loaded()) board->paintNamesYellow();
+    });
+}
+
+// What the search for the next unread memo found, shown: the memo in the memo window, or past the
+// last one the bell character on the board and a beep. A memo window that is sending keeps the
+// memo being sent: the memo found waits, unread, for the next press.
+void showReading(const kz::reading::Next &next)
+{
+    using Outcome = kz::reading::Next::Outcome;
+    switch (next.outcome) {
+    case Outcome::Show:
+        if (ui::savingFrom(Form7::loaded())) {
+            QApplication::beep();
+            return;
+        }
+        kz::reading::shown(next.number);
+        openMemoWindow()->showMemo(next.record);
+        return;
+    case Outcome::NoneLeft:
+        if (Form1 *board = Form1::loaded()) board->printLine(QString(QChar(7)));
+        QApplication::beep();
+        return;
+    case Outcome::Failed: // shows nothing: the next press tries again
+        return;
+    }
+}
+
 } // namespace
 
 struct Form1::Impl {
@@ -146,8 +216,7 @@ struct Form1::Impl {
     QLabel *notShown;           // tells that person.dat lists more persons than the board shows
     int keyCell = 0;            // the cell under the keyboard cursor
     BoardRefresh *files;        // what the refresh reads, and the watch that runs it early
-    ui::DesktopNotice *notice;  // tells the desktop when memos arrive
-    qint32 announcedRecord = 0; // the memo the last notice told of
+    ui::DesktopNotice *notice;  // tells the desktop when memos arrive (outlives a restart)
     LayoutInputs laidOut;       // what the last layout was made from
     int editIndex = -1;         // the cell the destination edit box was opened over
     bool personBoxOpen = false; // the box telling that person.dat cannot be read is showing
@@ -221,7 +290,7 @@ Form1::Impl::Impl(Form1 *form)
     , keyMark(new ui::CursorMark(client))
     , notShown(new QLabel(client))
     , files(new BoardRefresh(timer1, form))
-    , notice(new ui::DesktopNotice(form))
+    , notice(memoNotice())
 {
     scroll->setObjectName(QStringLiteral("BoardScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -322,6 +391,7 @@ Form1::Impl::Impl(Form1 *form)
                      [this](const kz::MemoRecord &first, qint32 record, int count, bool atStart) {
                          memosArrived(first, record, count, atStart);
                      });
+    // The process's one notice: this load of the board answers its clicks while it is loaded.
     QObject::connect(notice, &ui::DesktopNotice::clicked, q, [this] { showWaitingMemo(); });
     timer2->setObjectName(QStringLiteral("Timer2"));
     timer2->setInterval(1000);
@@ -370,8 +440,8 @@ void Form1::Impl::buildMenus()
     item(m2, "m21", QStringLiteral("名前編集(N)"), "Ctrl+N", [] { openWindow(OtherWindow::NamesEditor); });
     item(m2, "m22", QStringLiteral("行先編集(P)"), "Ctrl+P", [] { openWindow(OtherWindow::DestinationEditor); });
     item(m2, "m24", QStringLiteral("伝言元編集(S)"), "Ctrl+S", [] { openWindow(OtherWindow::SourceEditor); });
-    item(m2, "m25", QStringLiteral("過去のメモを復活(U)"), "Ctrl+U", [] { confirmRestoreAllMemos(); });
-    item(m2, "m23", QStringLiteral("全てのメモを削除(D)"), "Ctrl+D", [] { confirmDeleteAllMemos(); });
+    item(m2, "m25", QStringLiteral("過去のメモを復活(U)"), "Ctrl+U", [] { Form1::restoreAllMemos(); });
+    item(m2, "m23", QStringLiteral("全てのメモを削除(D)"), "Ctrl+D", [] { Form1::deleteAllMemos(); });
 
     QMenu *m37 = top("m37", QStringLiteral("オプション(&O)"));
     item(m37, "m3", QStringLiteral("オプション(&O)"), "Ctrl+O", [] { openWindow(OtherWindow::OptionsDialog); });
@@ -609,7 +679,7 @@ void Form1::Impl::openCell(int k, Qt::MouseButton button)
     moveKeyCell(k);
     s.selectedIndex = qint16(k);
     if (s.memoMode) {
-        openWindow(OtherWindow::MemoWindow);
+        openMemoWindow();
         return;
     }
     label2[k]->hide();
@@ -783,7 +853,7 @@ void Form1::Impl::memoButton()
     if (s.paletteOpen) return;
     q->cancelEdit();
     if (s.hasUnread) {
-        showNextUnread();
+        readNextMemo();
         return;
     }
     s.memoMode = s.memoMode ? 0 : 1;
@@ -814,6 +884,8 @@ void Form1::Impl::showWaitingMemo()
 Form1::Form1()
     : d(std::make_unique<Impl>(this))
 {
+    static Link link;
+    ui::setBoardLink(&link);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
     ui::installFocusFrame();
@@ -1018,41 +1090,33 @@ void Form1::onUnload()
     ui::finishSaves(ui::kFinishSavesMs);
 }
 
-// What the other windows ask of the board window (mainwindow/BoardWindow.h).
+// The search reads the memo file on the desk's file queue, so a share that stalls never holds the
+// window; a press while a search runs starts no second one.
+void Form1::readNextMemo() { kz::reading::next(showReading); }
 
-void switchRefresh(bool on)
+namespace {
+
+// An edit menu command over all the user's memos: after the user's OK to the question, the
+// reading's operation; a failure told under its header when the file work ends.
+void allMemos(const QString &question, const QString &failed,
+              void (*operation)(std::function<void(const kz::FileResult &)>))
 {
-    if (Form1 *f = Form1::loaded()) f->setRefreshEnabled(on);
+    if (ui::messageBox(question, ui::Buttons::OkCancel, ui::applicationTitle()) != ui::kOk) return;
+    operation([failed](const kz::FileResult &done) {
+        if (!done) ui::showFailure(failed, done.message());
+    });
 }
 
-QWidget *boardWindow() { return Form1::loaded(); }
+} // namespace
 
-void dropOnKeyboardCell(QLabel *source)
+void Form1::restoreAllMemos()
 {
-    if (Form1 *f = Form1::loaded()) f->dropOnKeyboardCell(source);
+    allMemos(QStringLiteral("伝言メモを復活します"), QStringLiteral("伝言メモを復活できませんでした。"),
+             kz::reading::restoreAll);
 }
 
-QRectF boardOuterTwips()
+void Form1::deleteAllMemos()
 {
-    const Form1 *f = Form1::loaded();
-    return f ? f->outerTwips() : QRectF();
-}
-
-void showBoard() { Form1::open(); }
-
-void restartBoard()
-{
-    const QPointF at = boardOuterTwips().topLeft();
-    Form1::restartAt(at.x(), at.y());
-}
-
-void endMemoMode()
-{
-    kz::boardState().memoMode = 0;
-    if (Form1 *f = Form1::loaded()) f->paintNamesYellow();
-}
-
-void printOnBoard(const QString &line)
-{
-    if (Form1 *f = Form1::loaded()) f->printLine(line);
+    allMemos(QStringLiteral("伝言メモを削除します"), QStringLiteral("伝言メモを削除できませんでした。"),
+             kz::reading::deleteAll);
 }

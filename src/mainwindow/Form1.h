@@ -1,7 +1,7 @@
 #pragma once
 // Form1 — the board window: the grid of names and destinations, its refresh every 3 seconds and
 // caption alternation every second, its menus, and the clicks and keys on the board. The other
-// windows reach it through mainwindow/BoardWindow.h.
+// windows reach it through the link it registers (ui/BoardLink.h).
 
 #include "ui/Forms.h"
 
@@ -34,6 +34,14 @@ public:
     // The names editor's restart: unload the board and load it again at the given outer left/top
     // (twips), which rebuilds the cells for the new list.
     static void restartAt(double leftTwips, double topTwips);
+
+    // The memo button while memos are unread: the next unread memo after the one shown last, in
+    // the memo window; past the last one, the bell character on the board and a beep.
+    static void readNextMemo();
+    // m25: after confirmation, every memo of the user's file unread again.
+    static void restoreAllMemos();
+    // m23: after confirmation, the user's memo file deleted.
+    static void deleteAllMemos();
 
 protected:
     void onUnload() override;

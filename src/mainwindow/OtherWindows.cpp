@@ -32,6 +32,17 @@ void openWindow(OtherWindow window)
     withForm(window, []<class F>() { F::open(); });
 }
 
+Form7 *openMemoWindow(const std::function<void()> &memoModeEnded)
+{
+    const bool loading = !Form7::loaded();
+    Form7 *memo = Form7::open();
+    if (loading) {
+        QObject::connect(memo, &Form7::sent, memo, memoModeEnded);
+        QObject::connect(memo, &Form7::cancelled, memo, memoModeEnded);
+    }
+    return memo;
+}
+
 void unloadWindow(OtherWindow window)
 {
     withForm(window, []<class F>() { F::unload(); });

@@ -1,7 +1,11 @@
 #pragma once
 // The windows the board window opens and closes, named by what they are for: the one place that
-// knows their classes. (The memos' own code opens the rest: the message-source palette beside the
-// memo window, and the memo window showing a memo of the user's.)
+// knows their classes. (The memos' own code opens the message-source palette beside the memo
+// window.)
+
+#include <functional>
+
+class Form7;
 
 enum class OtherWindow {
     DestinationPalette, // Form2
@@ -9,12 +13,16 @@ enum class OtherWindow {
     DataFolderDialog,   // Form4
     DestinationEditor,  // Form5
     OptionsDialog,      // Form6
-    MemoWindow,         // Form7, composing a memo for the selected person
+    MemoWindow,         // Form7 (the board opens it with openMemoWindow)
     SourceEditor,       // Form8
 };
 
 // Loads the window if it is not loaded, shows it and brings it to the front.
 void openWindow(OtherWindow window);
+
+// The memo window, opened as openWindow opens it; when it loads, what it tells the board (the
+// memo sent, or cancelled: memo mode ended) is connected to memoModeEnded.
+Form7 *openMemoWindow(const std::function<void()> &memoModeEnded);
 
 // Unloads the window (its Unload handler runs); nothing when it is not loaded.
 void unloadWindow(OtherWindow window);

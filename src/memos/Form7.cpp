@@ -3,11 +3,12 @@
 #include "board/BoardState.h"
 #include "board/Cp932.h"
 #include "board/MemoFile.h"
+#include "board/MemoReading.h"
 #include "geometry/MemoGeometry.h"
-#include "mainwindow/BoardWindow.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
 #include "ui/Accessible.h"
+#include "ui/BoardLink.h"
 #include "ui/Controls.h"
 #include "ui/Events.h"
 #include "ui/Fonts.h"
@@ -17,6 +18,7 @@
 #include "ui/Saving.h"
 #include "ui/Twips.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPainter>
@@ -333,12 +335,12 @@ void Form7::closeSourcePalette()
 void Form7::setUpCompose()
 {
     kz::BoardState &s = kz::boardState();
-    switchRefresh(false);
+    ui::boardLink().switchRefresh(false);
     s.sourcePaletteOpen = 0;
     // Right under the board, going with it when it is moved, and kept on the screen (under a
     // board near the screen's foot its buttons would be out of reach).
-    if (QWidget *board = boardWindow()) ui::follow(this, board, [] {
-        const QRectF outer = boardOuterTwips();
+    if (QWidget *board = ui::boardLink().window()) ui::follow(this, board, [] {
+        const QRectF outer = ui::boardLink().outerTwips();
         return QPointF(outer.left(), outer.top() + outer.height());
     });
     const bool named = s.selectedIndex >= 0 && s.selectedIndex < kz::kListCapacity;
@@ -433,6 +435,30 @@ void Form7::selectKind(int code)
 
 void Form7::showMemo(const kz::MemoRecord &memo)
 {
+    fillFrom(memo);
+    Command1->show();
+    Command4->show();
+    Command2->hide();
+    Command3->hide();
+    ui::placeTwips(Command4, pad::viewDelete);
+    ui::placeTwips(Command1, pad::viewCancel);
+}
+
+void Form7::composeAgain(const kz::MemoRecord &memo, const QString &why)
+{
+    // A memo window in use meanwhile (another memo typed, or read) is left as it is: the memo not
+    // sent comes back when that window has gone.
+    if (Form7 *inUse = loaded()) {
+        connect(inUse, &QObject::destroyed, qApp, [memo, why] { composeAgain(memo, why); }, Qt::QueuedConnection);
+        return;
+    }
+    Form7 *f = open();
+    f->fillFrom(memo);
+    ui::showFailure(kMemoNotSent, why, f);
+}
+
+void Form7::fillFrom(const kz::MemoRecord &memo)
+{
     // The record's fields are filled up with blanks; the pad shows the texts without them.
     static const QRegularExpression padding(QStringLiteral("[ \\x{3000}]+$"));
     const auto shown = [](const QString &field) { return QString(field).remove(padding); };
@@ -449,12 +475,6 @@ void Form7::showMemo(const kz::MemoRecord &memo)
     if (requestGroup->button(memo.request)) selectCode(requestGroup, memo.request);
     Text1->setText(shown(memo.caller));
     Text2->setText(shown(memo.message));
-    Command1->show();
-    Command4->show();
-    Command2->hide();
-    Command3->hide();
-    ui::placeTwips(Command4, pad::viewDelete);
-    ui::placeTwips(Command1, pad::viewCancel);
 }
 
 kz::MemoRecord Form7::composedMemo() const
@@ -477,7 +497,8 @@ kz::MemoRecord Form7::composedMemo() const
 // everything typed until the memo is known to be stored; when it cannot be stored a box says why
 // and the window stays with the memo, to be sent again. While the memo is being sent the send
 // button says so, neither button can be pressed (a memo the user cancelled is never sent), and
-// nothing closes the window.
+// nothing closes the window. Should the window be gone all the same when the sending fails (the
+// program's end destroys it), a memo window opens again with the memo, to be sent again.
 void Form7::Command2_Click()
 {
     if (ui::savingFrom(this)) return;
@@ -499,7 +520,11 @@ void Form7::Command2_Click()
                 return;
             }
             close();
-            endMemoMode();
+            kz::boardState().memoMode = 0;
+            emit sent();
+        },
+        [memo](const kz::FileResult &stored) {
+            if (!stored) composeAgain(memo, stored.message());
         });
     if (started) showSending(true);
 }
@@ -527,10 +552,10 @@ void Form7::closeEvent(QCloseEvent *event)
 // ｷｬﾝｾﾙ: nothing is stored; a memo being read stays unread and the next search starts after it.
 void Form7::Command1_Click()
 {
-    kz::BoardState &s = kz::boardState();
     close();
-    s.lastShownRecord = s.currentRecord;
-    endMemoMode();
+    kz::reading::setAside();
+    kz::boardState().memoMode = 0;
+    emit cancelled();
 }
 
 // ﾘｽﾄ: opens the message-source palette beside the window, or closes it.
@@ -569,5 +594,5 @@ void Form7::onUnload()
         Form9::unload();
         s.sourcePaletteOpen = 0;
     }
-    switchRefresh(true);
+    ui::boardLink().switchRefresh(true);
 }

@@ -26,6 +26,10 @@ public:
     // View mode: fills the window from a stored memo and shows its cancel and delete buttons.
     void showMemo(const kz::MemoRecord &memo);
 
+    // A memo that was not sent after its window went: the memo window opens again in compose
+    // mode holding it, and a box under the header of every unsent memo says why.
+    static void composeAgain(const kz::MemoRecord &memo, const QString &why);
+
     // A message source taken from its palette (dragged onto the caller box, or chosen by keys):
     // it fills the caller box and the palette closes.
     void takeSource(QLabel *source);
@@ -34,6 +38,12 @@ public:
 
     // The memo as the window holds it now, ready to be appended.
     kz::MemoRecord composedMemo() const;
+
+signals:
+    // The memo was stored, and the window closed: memo mode ended.
+    void sent();
+    // ｷｬﾝｾﾙ closed the window: memo mode ended, the memo shown (if any) stays unread.
+    void cancelled();
 
 protected:
     void onUnload() override;
@@ -46,6 +56,7 @@ private:
     void fitDateAndTime();
     void fitRecipient();
     void nameLabels();
+    void fillFrom(const kz::MemoRecord &memo); // every field of the pad from the memo
     void selectKind(int code);   // selects the kind option and presets the other groups
     void applyKindPresets(int code);
     void showSending(bool sending);

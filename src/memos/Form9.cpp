@@ -3,8 +3,8 @@
 #include "board/BoardState.h"
 #include "board/LayoutSettings.h"
 #include "geometry/SourcePaletteGeometry.h"
-#include "mainwindow/BoardWindow.h"
 #include "memos/Form7.h"
+#include "ui/BoardLink.h"
 #include "ui/Controls.h"
 #include "ui/Events.h"
 #include "ui/FocusFrame.h"
@@ -48,7 +48,7 @@ Form9::Form9()
         if (QLabel *label = (*Label1)[index]) ui::beginDrag(label);
     });
 
-    switchRefresh(false);
+    ui::boardLink().switchRefresh(false);
 
     const int count = std::clamp<int>(s.sourceCount, 0, kz::kListCapacity);
     const sources::Layout layout{kz::usableCellWidth(s), kz::usableCellHeight(s)};
@@ -111,5 +111,5 @@ void Form9::onUnload()
 {
     // Closed by whatever means, the palette no longer counts as open.
     kz::boardState().sourcePaletteOpen = 0;
-    switchRefresh(true);
+    ui::boardLink().switchRefresh(true);
 }

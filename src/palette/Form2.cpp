@@ -3,7 +3,7 @@
 #include "board/BoardState.h"
 #include "board/LayoutSettings.h"
 #include "geometry/PaletteGeometry.h"
-#include "mainwindow/BoardWindow.h"
+#include "ui/BoardLink.h"
 #include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/LongText.h"
@@ -23,7 +23,7 @@ using namespace kz::geometry; // palette::, the palette's layout in twips
 Form2::Form2()
 {
     kz::BoardState &s = kz::boardState();
-    QWidget *board = boardWindow();
+    QWidget *board = ui::boardLink().window();
     // A floating window without a title bar, kept above the board by the window system. It is
     // no child of the board, so the board's controls are found without the palette's.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -48,7 +48,7 @@ Form2::Form2()
     zero->hide();
     m_labels->onMousePress([this](int i, Qt::MouseButton) { pressPreset(i); });
 
-    switchRefresh(false);
+    ui::boardLink().switchRefresh(false);
     const int presets = std::clamp<int>(s.placeCount, 0, kz::kListCapacity);
     m_presets = presets;
     for (int i = 1; i < presets; ++i) m_labels->load(i);
@@ -72,7 +72,7 @@ Form2::Form2()
     border->setGeometry(rect());
     // Right under the board, and it goes with the board when the board is moved.
     if (board) ui::follow(this, board, [] {
-        const QRectF outer = boardOuterTwips();
+        const QRectF outer = ui::boardLink().outerTwips();
         return QPointF(outer.left(), outer.top() + outer.height());
     });
     const QFont font = ui::font(ui::kMincho, kz::usableFontSize(s), true);
@@ -94,7 +94,7 @@ Form2::Form2()
         const int k = static_cast<QKeyEvent *>(e)->key();
         if (k == Qt::Key_Escape) {
             close();
-            if (QWidget *shown = boardWindow()) shown->activateWindow();
+            if (QWidget *shown = ui::boardLink().window()) shown->activateWindow();
         } else {
             key(k);
         }
@@ -106,7 +106,7 @@ Form2::Form2()
 void Form2::key(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (m_chosen >= 0 && m_chosen < m_presets) dropOnKeyboardCell((*m_labels)[m_chosen]);
+        if (m_chosen >= 0 && m_chosen < m_presets) ui::boardLink().dropOnKeyboardCell((*m_labels)[m_chosen]);
         return;
     }
     if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down
@@ -127,7 +127,7 @@ void Form2::pressPreset(int index)
 {
     kz::boardState().selectedIndex = qint16(index);
     ui::beginDrag((*m_labels)[index]);
-    if (QWidget *board = boardWindow()) board->activateWindow();
+    if (QWidget *board = ui::boardLink().window()) board->activateWindow();
 }
 
 // Closing the palette, whatever closes it, restarts the board's refresh; the board no longer
@@ -135,5 +135,5 @@ void Form2::pressPreset(int index)
 void Form2::onUnload()
 {
     kz::boardState().paletteOpen = 0;
-    switchRefresh(true);
+    ui::boardLink().switchRefresh(true);
 }

@@ -1,6 +1,6 @@
 #include "settings/DialogSupport.h"
 
-#include "mainwindow/BoardWindow.h"
+#include "ui/BoardLink.h"
 #include "ui/Controls.h"
 #include "ui/Events.h"
 #include "ui/Fonts.h"
@@ -54,7 +54,7 @@ void keepButtonsWhole(QWidget *window, QSizeF outer)
 
 void placeAtBoard(QWidget *window, QSizeF outer, bool sizable)
 {
-    const QPointF corner = boardOuterTwips().topLeft();
+    const QPointF corner = ui::boardLink().outerTwips().topLeft();
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     ui::resizeOuterTwips(window, outer.width(), outer.height());

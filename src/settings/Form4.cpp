@@ -1,9 +1,9 @@
 #include "settings/Form4.h"
 
 #include "board/DataFiles.h"
-#include "mainwindow/BoardWindow.h"
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
+#include "ui/BoardLink.h"
 #include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/Saving.h"
@@ -36,7 +36,7 @@ Form4::Form4()
 }
 
 // The board's refresh, switched off while the folder is being chosen, runs again.
-void Form4::onUnload() { switchRefresh(true); }
+void Form4::onUnload() { ui::boardLink().switchRefresh(true); }
 
 // Whenever the dialog becomes the active window the path box has the focus.
 bool Form4::event(QEvent *e)
@@ -76,6 +76,6 @@ void Form4::Text1_Enter()
 
 void Form4::Command1_Click()
 {
-    showBoard();
+    ui::boardLink().show();
     close();
 }

@@ -3,9 +3,9 @@
 #include "board/DataFiles.h"
 #include "board/LayoutSettings.h"
 #include "board/LineFormat.h"
-#include "mainwindow/BoardWindow.h"
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
+#include "ui/BoardLink.h"
 #include "ui/Controls.h"
 #include "ui/Events.h"
 #include "ui/Fonts.h"
@@ -133,7 +133,7 @@ void Form6::Command2_Click()
                 settings::tellUser(this, saved.message());
                 return;
             }
-            showBoard();
+            ui::boardLink().show();
             close();
         });
 }
@@ -144,7 +144,7 @@ void Form6::Command2_Click()
 bool Form6::confirmNameOffBoard()
 {
     const kz::BoardState &s = kz::boardState();
-    if (s.personFileMissing || !boardWindow()) return true;
+    if (s.personFileMissing || !ui::boardLink().window()) return true;
     const int count = std::clamp<int>(s.personCount, 0, kz::kListCapacity);
     for (int i = 0; i < count; ++i)
         if (s.personNames[std::size_t(i)] == s.userName) return true;
@@ -162,6 +162,6 @@ bool Form6::confirmNameOffBoard()
 
 void Form6::Command1_Click()
 {
-    showBoard();
+    ui::boardLink().show();
     close();
 }

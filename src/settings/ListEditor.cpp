@@ -1,9 +1,9 @@
 #include "settings/ListEditor.h"
 
 #include "board/LineFormat.h"
-#include "mainwindow/BoardWindow.h"
 #include "settings/DialogSupport.h"
 #include "settings/EnteredText.h"
+#include "ui/BoardLink.h"
 #include "ui/Events.h"
 #include "ui/Fonts.h"
 #include "ui/Saving.h"
@@ -253,9 +253,9 @@ void ListEditor::written()
     // The board window is shown (or restarted) before the editor goes, so the office never
     // finds itself without a window.
     if (m_kind.restartsBoard)
-        restartBoard();
+        ui::boardLink().restart();
     else
-        showBoard();
+        ui::boardLink().show();
     close();
 }
 
@@ -299,7 +299,7 @@ void ListEditor::useSize()
 // 戻る: everything changed here is dropped.
 void ListEditor::Command1_Click()
 {
-    if (m_kind.backShowsBoard) showBoard();
+    if (m_kind.backShowsBoard) ui::boardLink().show();
     close();
 }
 

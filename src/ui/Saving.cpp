@@ -18,14 +18,18 @@ const char *const kSavingProperty = "kazamibanSaving";
 
 bool savingFrom(const QWidget *window) { return window && window->property(kSavingProperty).toBool(); }
 
-bool saveFromWindow(QWidget *window, kz::SaveWork work, std::function<void(const kz::FileResult &)> then)
+bool saveFromWindow(QWidget *window, kz::SaveWork work, std::function<void(const kz::FileResult &)> then,
+                    std::function<void(const kz::FileResult &)> whenGone)
 {
     if (savingFrom(window)) return false;
     window->setProperty(kSavingProperty, true);
     QPointer<QWidget> alive(window);
-    kz::queueSave(std::move(work), [alive, then = std::move(then)](const kz::FileResult &r) {
+    kz::queueSave(std::move(work), [alive, then = std::move(then), whenGone = std::move(whenGone)](const kz::FileResult &r) {
         if (!alive) {
-            if (!r) messageBox(r.message(), Buttons::Ok, QString(), Icon::Warning);
+            if (whenGone)
+                whenGone(r);
+            else if (!r)
+                messageBox(r.message(), Buttons::Ok, QString(), Icon::Warning);
             return;
         }
         alive->setProperty(kSavingProperty, false);

@@ -14,8 +14,10 @@ namespace ui {
 // A save from a window that stays open until its save is known to be stored (a dialog, the memo
 // window): `then` gets the result while the window lives. A second save from the window while one
 // is under way is not taken (returns false), so a double press sends nothing twice. A save that
-// fails after its window was closed is still told, in a box of its own.
-bool saveFromWindow(QWidget *window, kz::SaveWork work, std::function<void(const kz::FileResult &)> then);
+// ends after its window went gets `whenGone` instead, where given; without it a failure is still
+// told, in a box of its own.
+bool saveFromWindow(QWidget *window, kz::SaveWork work, std::function<void(const kz::FileResult &)> then,
+                    std::function<void(const kz::FileResult &)> whenGone = {});
 
 // Whether a save from the window is under way.
 bool savingFrom(const QWidget *window);

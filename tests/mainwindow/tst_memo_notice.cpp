@@ -5,9 +5,9 @@
 // board sends nothing and goes on.
 #include "board/BoardState.h"
 #include "board/MemoFile.h"
-#include "mainwindow/BoardWindow.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
+#include "ui/BoardLink.h"
 #include "ui/DesktopNotice.h"
 
 #include "support/Boxes.h"
@@ -195,10 +195,29 @@ private slots:
         Form7::unload();
 
         tick();
-        restartBoard();
+        ui::boardLink().restart();
         tick();
         QCoreApplication::processEvents();
         QCOMPARE(service.calls.size(), before + 1);
+    }
+
+    // A notice shown before the names editor restarted the board still opens the memo it told of.
+    void noticeOpensItsMemoAfterARestart()
+    {
+        const qsizetype before = service.calls.size();
+        QVERIFY(kz::appendMemo(QStringLiteral("山田"), memo(QStringLiteral("D"))));
+        tick();
+        QTRY_COMPARE(service.calls.size(), before + 1);
+        QCOMPARE(service.calls.last().summary, QStringLiteral("伝言が届きました"));
+        ui::boardLink().restart();
+        tick();
+        QVERIFY(!Form7::loaded());
+        service.click(uint(before + 1) + 40);
+        QTRY_VERIFY(Form7::loaded());
+        QTRY_COMPARE(Form7::loaded()->findChild<QTextEdit *>(QStringLiteral("Text1"))->toPlainText().trimmed(),
+                     QStringLiteral("D"));
+        QCOMPARE(kz::boardState().currentRecord, 4);
+        Form7::unload();
     }
 
 private:

@@ -4,8 +4,8 @@
 #include "board/DataFiles.h"
 #include "board/HoldPoints.h"
 #include "board/SharedLock.h"
+#include "board/FileQueue.h"
 #include "board/MemoFile.h"
-#include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/MemoTextBox.h"
 #include "ui/Twips.h"
@@ -396,6 +396,67 @@ private slots:
         // Now Cancel closes it.
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTRY_VERIFY(!Form7::loaded());
+    }
+
+    // A sending that fails after its window went all the same (nothing but the program's end
+    // destroys it): a memo window opens again holding the memo, in compose mode to be sent again,
+    // under the header of every unsent memo rather than a bare box with a path. A memo window
+    // opened meanwhile for another memo keeps that memo; the one not sent comes back after it.
+    void failedSendAfterTheWindowWentOpensItAgain_data()
+    {
+        QTest::addColumn<bool>("anotherOpen");
+        QTest::newRow("no memo window open") << false;
+        QTest::newRow("another memo being typed") << true;
+    }
+    void failedSendAfterTheWindowWentOpensItAgain()
+    {
+        QFETCH(bool, anotherOpen);
+        kz::setLockTimesForTesting(60000, 1000);
+        writeBytes(desk.memoFile(QStringLiteral("山田")) + QStringLiteral(".lock"),
+                   kz::SharedFileLock::ownerRecord(QCoreApplication::applicationPid(), QStringLiteral("kazamiban-ctl"),
+                                                   "feedfacefeedfacefeedfacefeedface"));
+        Form7 *f = openCompose(0);
+        QTest::mouseClick(control(f, "Option2"), Qt::LeftButton);
+        commitText(control(f, "Text1"), QStringLiteral("鈴木商事"));
+        commitText(control(f, "Text2"), QStringLiteral("至急"));
+        const QString date = control<QLabel>(f, "Label3")->text();
+        QTest::mouseClick(control(f, "Command2"), Qt::LeftButton);
+        delete f;
+        QVERIFY(!Form7::loaded());
+
+        auto box = answerNextBox(QMessageBox::Ok);
+        if (anotherOpen) {
+            Form7 *other = openCompose(2);
+            commitText(control(other, "Text2"), QStringLiteral("別件"));
+            QVERIFY(QTest::qWaitFor([] { return kz::deskQueue().pending() == 0; }, 20000));
+            QCoreApplication::processEvents();
+            QVERIFY(!box->shown);
+            QCOMPARE(Form7::loaded(), other);
+            QCOMPARE(control<MemoTextBox>(other, "Text2")->text(), QStringLiteral("別件"));
+            QTest::mouseClick(control(other, "Command1"), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(box->shown, 20000);
+        QVERIFY2(box->text.startsWith(QStringLiteral("伝言メモを送れません。")), qPrintable(box->text));
+        Form7 *again = Form7::loaded();
+        QVERIFY(again && again->isVisible());
+        QCOMPARE(control<QLabel>(again, "Label1")->text(), QStringLiteral("山田"));
+        QCOMPARE(control<QLabel>(again, "Label3")->text(), date);
+        QCOMPARE(control<MemoTextBox>(again, "Text1")->text(), QStringLiteral("鈴木商事"));
+        QCOMPARE(control<MemoTextBox>(again, "Text2")->text(), QStringLiteral("至急"));
+        QVERIFY(control<QRadioButton>(again, "Option2")->isChecked());
+        auto *send = control<QPushButton>(again, "Command2");
+        QVERIFY(send->isVisible() && send->isEnabled());
+
+        // The lock gone, the same memo is sent from the window that opened again.
+        kz::setLockTimesForTesting(-1, -1);
+        QVERIFY(QFile::remove(desk.memoFile(QStringLiteral("山田")) + QStringLiteral(".lock")));
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_VERIFY(!Form7::loaded());
+        const QByteArray bytes = readBytes(desk.memoFile(QStringLiteral("山田")));
+        QCOMPARE(bytes.size(), 300);
+        const kz::MemoRecord stored = kz::MemoRecord::fromBytes(bytes.constData());
+        QCOMPARE(stored.caller.trimmed(), QStringLiteral("鈴木商事"));
+        QCOMPARE(stored.message.trimmed(), QStringLiteral("至急"));
     }
 };
 

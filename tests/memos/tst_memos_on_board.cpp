@@ -5,9 +5,9 @@
 #include "board/DataFiles.h"
 #include "board/HoldPoints.h"
 #include "board/MemoFile.h"
-#include "mainwindow/BoardWindow.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
+#include "ui/BoardLink.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"
 
@@ -248,7 +248,7 @@ private slots:
         kz::setHoldForTesting(QStringLiteral("memo.write"), 1500);
         QTest::mouseClick(control(memo, "Command2"), Qt::LeftButton);
         QTRY_COMPARE(kz::holdsUnderWayForTesting(QStringLiteral("memo.write")), 1);
-        restartBoard();
+        ui::boardLink().restart();
         QVERIFY(Form1::loaded());
         QTRY_VERIFY(!Form7::loaded());
         QCOMPARE(holdsWhenHidden, 0);

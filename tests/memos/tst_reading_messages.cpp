@@ -2,11 +2,13 @@
 // mode filled from stored records, restoring and deleting all memos after their confirmations.
 
 #include "board/DataFiles.h"
+#include "board/FileQueue.h"
+#include "board/HoldPoints.h"
 #include "board/MemoFile.h"
+#include "board/SharedLock.h"
 #include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/MemoTextBox.h"
-#include "memos/ReadingMessages.h"
 
 #include "support/Boxes.h"
 #include "support/Desk.h"
@@ -24,7 +26,7 @@ namespace {
 // The memo button while memos are unread, and its search of the memo file ended.
 void press()
 {
-    showNextUnread();
+    Form1::readNextMemo();
     QVERIFY(fileWorkDone());
 }
 
@@ -204,7 +206,7 @@ private slots:
         s.lastShownRecord = 3;
 
         auto box = answerNextBox(ok ? QMessageBox::Ok : QMessageBox::Cancel);
-        restore ? confirmRestoreAllMemos() : confirmDeleteAllMemos();
+        restore ? Form1::restoreAllMemos() : Form1::deleteAllMemos();
         QVERIFY(fileWorkDone());
         QVERIFY(box->shown);
         QCOMPARE(box->text, restore ? QStringLiteral("伝言メモを復活します") : QStringLiteral("伝言メモを削除します"));
@@ -234,12 +236,68 @@ private slots:
         }
     }
 
+    // On a slow share the memo button's search can land while a memo typed meanwhile is being
+    // sent: the memo window keeps the memo being sent, and the memo found stays unread for the
+    // next press.
+    void searchLandingWhileSendingKeepsTheMemo()
+    {
+        writeRecords(own(), {1, 1});
+        kz::BoardState &s = kz::boardState();
+        s.selectedIndex = 0;
+        Form7 *f = Form7::open();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        typeText(control(f, "Text2"), QStringLiteral("至急"));
+        // The queue is held by a status change of the user's file, so the search waits behind it
+        // and the memo's sending waits behind the search.
+        kz::setHoldForTesting(QStringLiteral("memo.status"), 1000);
+        kz::setHoldForTesting(QStringLiteral("memo.write"), 1000);
+        kz::queueSave([](const kz::BoardState &at, const kz::DeskPaths &d) { return kz::deleteMemo(at, d, 2); },
+                      [](const kz::FileResult &) {});
+        Form1::readNextMemo();
+        const quint64 search = kz::deskQueue().given();
+        QTest::mouseClick(control(f, "Command2"), Qt::LeftButton);
+        QVERIFY(kz::deskQueue().waitUntilEnded(search, 10000));
+        QCOMPARE(Form7::loaded(), f);
+        QCOMPARE(control<MemoTextBox>(f, "Text2")->text(), QStringLiteral("至急"));
+        QCOMPARE(control<QPushButton>(f, "Command2")->text(), QStringLiteral("送信中…"));
+        QVERIFY(fileWorkDone());
+        QTRY_VERIFY(!Form7::loaded());
+        QVERIFY(QFile::exists(desk.memoFile(QStringLiteral("山田"))));
+        QCOMPARE(statusOf(own(), 1), qint16(1));
+        QCOMPARE(s.lastShownRecord, 0);
+        press();
+        QTRY_COMPARE(shownCaller(), QStringLiteral("rec1"));
+    }
+
+    // A restore that cannot be done (another program holds the file's lock all through the wait)
+    // says so, and leaves the memos and the reading as they were.
+    void restoreThatFailsSaysSo()
+    {
+        writeRecords(own(), {0, 0});
+        kz::BoardState &s = kz::boardState();
+        s.lastShownRecord = 1;
+        kz::setLockTimesForTesting(60000, 500);
+        writeBytes(own() + QStringLiteral(".lock"),
+                   kz::SharedFileLock::ownerRecord(QCoreApplication::applicationPid(), QStringLiteral("kazamiban-ctl"),
+                                                   "feedfacefeedfacefeedfacefeedface"));
+        auto confirmation = answerNextBox(QMessageBox::Ok);
+        auto failure = answerNextBox(QMessageBox::Ok);
+        Form1::restoreAllMemos();
+        QVERIFY(fileWorkDone());
+        kz::setLockTimesForTesting(-1, -1);
+        QVERIFY(confirmation->shown);
+        QTRY_VERIFY(failure->shown);
+        QVERIFY2(failure->text.startsWith(QStringLiteral("伝言メモを復活できませんでした。")), qPrintable(failure->text));
+        QCOMPARE(s.lastShownRecord, 1);
+        QCOMPARE(statusOf(own(), 1), qint16(0));
+    }
+
     void deleteAllOfAMissingFileIsQuiet()
     {
         QVERIFY(!QFile::exists(own()));
         auto confirmation = answerNextBox(QMessageBox::Ok);
         auto failure = answerNextBox(QMessageBox::Ok); // would answer a box after it
-        confirmDeleteAllMemos();
+        Form1::deleteAllMemos();
         QVERIFY(confirmation->shown);
         QVERIFY(!failure->shown);
         delete failure->waiting;

@@ -3,7 +3,6 @@
 
 #include "board/DataFiles.h"
 #include "board/MemoFile.h"
-#include "mainwindow/Form1.h"
 #include "memos/Form7.h"
 #include "memos/Form9.h"
 #include "memos/MemoTextBox.h"

@@ -2,7 +2,7 @@
 
 #include "support/FileWork.h"
 
-#include "mainwindow/Form1.h"
+#include "ui/BoardLink.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -82,7 +82,7 @@ QStringList entries(const QListWidget *list)
     return out;
 }
 
-void typeDestination(Form1 *board, int i, const QString &text)
+void typeDestination(QWidget *board, int i, const QString &text)
 {
     pressAt(element(board, QStringLiteral("Label1"), i));
     auto *edit = board->findChild<QLineEdit *>(QStringLiteral("Text1"));
@@ -93,7 +93,7 @@ void typeDestination(Form1 *board, int i, const QString &text)
 
 void tick(const char *timer)
 {
-    Form1 *board = Form1::loaded();
+    QWidget *board = ui::boardLink().window();
     QVERIFY(board);
     QTimer *t = board->findChild<QTimer *>(QLatin1String(timer));
     QVERIFY(t);
@@ -103,7 +103,7 @@ void tick(const char *timer)
 
 void closeBoard()
 {
-    Form1::unload();
+    if (QWidget *board = ui::boardLink().window()) board->close(); // its Unload handler closes its windows
     for (QWidget *w : QApplication::topLevelWidgets()) w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

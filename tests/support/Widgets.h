@@ -11,8 +11,6 @@
 #include <QRect>
 #include <QWidget>
 
-class Form1;
-
 namespace kztest {
 
 // The control of a window by its objectName; null when the window has none (or is null itself).
@@ -45,7 +43,7 @@ QStringList entries(const QListWidget *list);
 
 // Types a destination for cell i of the board as a user does: a press on the name, the text typed
 // into the box that opens, Enter. The save it starts runs in the background.
-void typeDestination(Form1 *board, int i, const QString &text);
+void typeDestination(QWidget *board, int i, const QString &text);
 
 // One tick of a timer of the board (Timer1, the refresh, by default): its handler runs as when the
 // timer fires, and what it reads in the background is shown.
