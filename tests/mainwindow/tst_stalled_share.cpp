@@ -133,7 +133,7 @@ void TestStalledShare::start()
 {
     desk->writeLocalFiles({});
     writeBytes(backing + QStringLiteral("/person.dat"), personDat(kThree));
-    board = Form1::open();
+    board = openBoard();
     QCOMPARE(place(1)->text(), QStringLiteral("会議"));
     // The real refresh timer, quick enough for the test's patience.
     board->findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(300);
