@@ -427,10 +427,13 @@ void Form1::Impl::startUp()
     s.lastShownRecord = 0;
     s.blankEditOpen = 0;
     // The columns and the palette's rows start at their defaults until parametr.dat is read; a
-    // restart keeps the board as it stood until then.
-    if (!restart)
+    // restart keeps the board as it stood until then; a first start shows an empty board.
+    if (!restart) {
         for (const int i : {kz::kBoardColumnsSetting, kz::kPaletteRowsSetting})
             kz::layoutSettings()[i].setValue(s, kz::layoutSettings()[i].byDefault);
+        s.personCount = 0;
+        s.personsNotShown = 0;
+    }
     nothingRead = !restart;
     enableMenus();
     q->setRefreshEnabled(true);
