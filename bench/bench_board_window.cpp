@@ -66,6 +66,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ui::installFontSubstitutes();
     Form1::open();
+    kz::deskQueue().waitUntilIdle(30000); // the board's start-up read
     QCoreApplication::processEvents();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,6 +8,7 @@
 #include "board/LineFormat.h"
 #include "board/MemoFile.h"
 #include "board/MemoReading.h"
+#include "board/StartUpRead.h"
 #include "geometry/BoardGeometry.h"
 #include "mainwindow/BoardRefresh.h"
 #include "mainwindow/OtherWindows.h"
@@ -214,13 +215,20 @@ struct Form1::Impl {
     QTimer *timer2;
     ui::CursorMark *keyMark;    // the keyboard cursor's mark around its cell
     QLabel *notShown;           // tells that person.dat lists more persons than the board shows
+    QLabel *loadingNote;        // "読み込み中…" on the empty board until the start-up read lands
     int keyCell = 0;            // the cell under the keyboard cursor
     BoardRefresh *files;        // what the refresh reads, and the watch that runs it early
     ui::DesktopNotice *notice;  // tells the desktop when memos arrive (outlives a restart)
     LayoutInputs laidOut;       // what the last layout was made from
     int editIndex = -1;         // the cell the destination edit box was opened over
     bool personBoxOpen = false; // the box telling that person.dat cannot be read is showing
-    bool reading = false;       // a refresh is reading on the file queue
+    bool reading = false;       // a refresh, or the start-up read, is reading on the file queue
+    bool startReading = false;  // the start-up read is under way
+    // The record holds nothing read yet (a first start before its read landed): the board refuses
+    // quietly what would act on it (a click, a key, a drop, the menus that edit or save), so that
+    // nothing is saved from an empty record.
+    bool nothingRead = false;
+    QPoint mouseAt;             // where the start put the mouse (onto the destination button)
     bool readAgain = false;     // a refresh was asked for meanwhile
     bool tickAgain = false;     // ... by Timer1
     bool readAllNext = false;   // the next refresh reads every file whatever its stamp
@@ -229,6 +237,10 @@ struct Form1::Impl {
     void buildMenus();
     void createCell(int i);
     void startUp();
+    void readAtStart();
+    void startUpRead(const kz::StartUpRead &read, quint64 savesAt);
+    void putMouseOnButton();
+    void enableMenus();
 
     void refresh(bool timerTick);
     void applyRead(const BoardRefresh::Read &read, quint64 savesAt);
@@ -289,6 +301,7 @@ Form1::Impl::Impl(Form1 *form)
     , timer2(new QTimer(form))
     , keyMark(new ui::CursorMark(client))
     , notShown(new QLabel(client))
+    , loadingNote(new QLabel(QStringLiteral("読み込み中…"), client))
     , files(new BoardRefresh(timer1, form))
     , notice(memoNotice())
 {
@@ -382,6 +395,11 @@ Form1::Impl::Impl(Form1 *form)
     notShown->setWordWrap(true);
     ui::setForeColor(notShown, kYellow);
     notShown->hide();
+    loadingNote->setObjectName(QStringLiteral("Loading"));
+    loadingNote->setFont(ui::font(ui::kGothic, 9, true));
+    loadingNote->setAlignment(Qt::AlignCenter);
+    ui::setForeColor(loadingNote, kYellow);
+    loadingNote->hide();
 
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(3000);
@@ -464,25 +482,32 @@ void Form1::Impl::createCell(int i)
     }
 }
 
+// The window shows at once and the files are read on the desk's file queue: an empty board that
+// says "読み込み中…" until the read lands (a restart by the names editor shows the board as the
+// desk knew it meanwhile), then the board fills in and lays itself out. A share that does not
+// answer never keeps the window from showing.
 void Form1::Impl::startUp()
 {
     kz::BoardState &s = kz::boardState();
+    const bool restart = nextStartAt.has_value();
     s.personFileMissing = 0;
     s.paletteOpen = 0;
     s.titlePhase = 0;
     s.memoMode = 0;
     s.lastShownRecord = 0;
     s.blankEditOpen = 0;
-    // The columns and the palette's rows start at their defaults until parametr.dat is read.
-    for (const int i : {kz::kBoardColumnsSetting, kz::kPaletteRowsSetting})
-        kz::layoutSettings()[i].setValue(s, kz::layoutSettings()[i].byDefault);
+    // The columns and the palette's rows start at their defaults until parametr.dat is read; a
+    // restart keeps the board as it stood until then; a first start shows an empty board.
+    if (!restart) {
+        for (const int i : {kz::kBoardColumnsSetting, kz::kPaletteRowsSetting})
+            kz::layoutSettings()[i].setValue(s, kz::layoutSettings()[i].byDefault);
+        s.personCount = 0;
+        s.personsNotShown = 0;
+    }
+    nothingRead = !restart;
+    enableMenus();
     q->setRefreshEnabled(true);
-
-    kz::loadDataFolder();
-    const kz::FileResult persons = kz::loadPersons();
-    QStringList faults;
-    for (const kz::FileResult &r : {kz::loadPlaces(), kz::loadSettings(), kz::loadSources()})
-        if (!r) faults.append(r.message());
+    readAtStart();
 
     // The board is laid out and put in its place before it is mapped, so that a window manager
     // maps it there at its size; it is put there again if the window manager placed it elsewhere.
@@ -496,24 +521,82 @@ void Form1::Impl::startUp()
     }
     // The mouse goes onto the destination button where the button really stands once the window
     // manager has placed the window.
-    ui::placeOuter(q, nextStartAt.value_or(corner), [this] {
-        ui::setCursorPos(command1->mapToGlobal(command1->rect().center()));
-    });
-    if (nextStartAt) files->keepQuietAboutWaiting(); // a restart
+    ui::placeOuter(q, nextStartAt.value_or(corner), [this] { putMouseOnButton(); });
+    if (restart) files->keepQuietAboutWaiting();
     nextStartAt.reset();
     q->show();
     command1->setFocus();
-    // What could not be read is told over the board, once it shows.
-    QTimer::singleShot(0, q, [this, persons, faults] {
+    ui::afterFirstPaint(files, [files = files] { files->startWatching(); });
+}
+
+// The start-up read, over a copy of the record; it counts as a refresh's read, so refreshes asked
+// for meanwhile wait for it and read once after it.
+void Form1::Impl::readAtStart()
+{
+    reading = true;
+    startReading = true;
+    kz::BoardState from = kz::boardState();
+    for (const int i : {kz::kBoardColumnsSetting, kz::kPaletteRowsSetting})
+        kz::layoutSettings()[i].setValue(from, kz::layoutSettings()[i].byDefault);
+    const quint64 savesAt = kz::deskQueue().savesGiven();
+    kz::deskQueue().run<kz::StartUpRead>(
+        kz::FileQueue::Kind::Read, q,
+        [from, desk = kz::processDesk()] { return kz::readAtStart(from, desk); },
+        [this, savesAt](const kz::StartUpRead &read) { startUpRead(read, savesAt); });
+}
+
+// The board takes what was read, fills in and lays itself out, and tells what could not be read,
+// as the start always has. A save given while the files were read (a restarted board takes
+// clicks) may be newer than what was read: the board keeps what it shows and reads again after it.
+void Form1::Impl::startUpRead(const kz::StartUpRead &read, quint64 savesAt)
+{
+    if (Form1::loaded() != q) return; // unloaded meanwhile: the record is the next board's
+    if (kz::deskQueue().savesGiven() != savesAt) {
+        readAtStart();
+        return;
+    }
+    reading = false;
+    startReading = false;
+    kz::BoardState &s = kz::boardState();
+    kz::takeFilesRead(s, read.state);
+    const bool firstRead = std::exchange(nothingRead, false);
+    enableMenus();
+    for (int i = 1; i < shownPersons(s); ++i) createCell(i);
+    q->layoutBoard();
+    if (firstRead) moveKeyCell(ownCell());
+    // The button moved with the layout: the mouse follows it unless the user moved it meanwhile.
+    if (!ui::placing(q) && ui::cursorPos() == mouseAt) putMouseOnButton();
+    files->watchFiles();
+    // What could not be read is told over the board.
+    QTimer::singleShot(0, q, [this, persons = read.persons, faults = read.faults] {
         if (!faults.isEmpty())
             ui::messageBox(QStringLiteral("設定ファイルを正しく読めませんでした。読めた所までを使います。\n")
                                + faults.join(QLatin1Char('\n')),
                            ui::Buttons::Ok, QString(), ui::Icon::Warning, q);
         if (!persons) showPersonFileMissing(persons);
     });
-    kz::countUnread();
-    ui::afterFirstPaint(files, [files = files] { files->startWatching(); });
     traceRefresh("started");
+    if (readAgain) {
+        readAgain = false;
+        refresh(std::exchange(tickAgain, false));
+    }
+}
+
+void Form1::Impl::putMouseOnButton()
+{
+    mouseAt = command1->mapToGlobal(command1->rect().center());
+    ui::setCursorPos(mouseAt);
+}
+
+// The menu items that open an editor or a dialog over the record, or change the memos, wait for
+// the start-up read of a first start; leaving and help do not.
+void Form1::Impl::enableMenus()
+{
+    static const QStringList needRecord{QStringLiteral("m11"), QStringLiteral("m21"), QStringLiteral("m22"),
+                                        QStringLiteral("m24"), QStringLiteral("m25"), QStringLiteral("m23"),
+                                        QStringLiteral("m3")};
+    for (QAction *a : q->menuBar()->findChildren<QAction *>())
+        if (needRecord.contains(a->objectName())) a->setEnabled(!nothingRead);
 }
 
 // The refresh: the data folder, the unread memos and the persons, read on the file queue and
@@ -676,6 +759,7 @@ void Form1::Impl::nameClick(Qt::MouseButton button)
 void Form1::Impl::openCell(int k, Qt::MouseButton button)
 {
     kz::BoardState &s = kz::boardState();
+    if (nothingRead) return;
     moveKeyCell(k);
     s.selectedIndex = qint16(k);
     if (s.memoMode) {
@@ -834,6 +918,7 @@ void Form1::Impl::savePlace(int i)
 void Form1::Impl::destinationButton()
 {
     kz::BoardState &s = kz::boardState();
+    if (nothingRead) return;
     q->cancelEdit();
     if (s.memoMode) return;
     if (s.paletteOpen) {
@@ -850,6 +935,7 @@ void Form1::Impl::destinationButton()
 void Form1::Impl::memoButton()
 {
     kz::BoardState &s = kz::boardState();
+    if (nothingRead) return;
     if (s.paletteOpen) return;
     q->cancelEdit();
     if (s.hasUnread) {
@@ -864,6 +950,7 @@ void Form1::Impl::memoButton()
 void Form1::Impl::memoButtonRight()
 {
     kz::BoardState &s = kz::boardState();
+    if (nothingRead) return;
     s.memoMode = s.memoMode ? 0 : 1;
     q->layoutBoard();
 }
@@ -987,6 +1074,13 @@ void Form1::layoutBoard()
     } else {
         d->notShown->hide();
     }
+    // On the empty board, left of the buttons, while the start-up read is under way.
+    if (d->startReading && persons == 0) {
+        ui::placeTwips(d->loadingNote, 0, 0, b2.left() - 60, board::gridHeight(persons, l));
+        d->loadingNote->show();
+    } else {
+        d->loadingNote->hide();
+    }
     d->laidOut = d->layoutInputs();
 }
 
@@ -1021,7 +1115,7 @@ void Form1::dropOnDestination(QLabel *source) { dropOnCell(cellAtCursor(), sourc
 void Form1::dropOnCell(int k, QLabel *source)
 {
     kz::BoardState &s = kz::boardState();
-    if (!source || !hasCell(k)) return;
+    if (!source || !hasCell(k) || d->nothingRead) return;
     s.selectedIndex = qint16(k);
     const QString text = kz::storableText(source->text());
     if (!d->storable(text)) return;

@@ -98,7 +98,7 @@ void TestBoardWindow::cleanup()
 Form1 *TestBoardWindow::start(const QList<Person> &persons)
 {
     desk->writePersons(persons);
-    board = Form1::open();
+    board = openBoard();
     if (!QTest::qWaitForWindowActive(board)) qWarning("the board window did not become active");
     return board;
 }
@@ -356,7 +356,7 @@ void TestBoardWindow::personFileMissingShowsBoxOnce()
     QFile::remove(desk->shared(QStringLiteral("person.dat")));
     kz::boardState().personCount = 0;
     MessageBoxes box;
-    board = Form1::open();
+    board = openBoard();
     QTRY_COMPARE(box.count(), 1);
     QCOMPARE(box.lastTitle(), QStringLiteral("データファイルが見つかりません"));
     // It says that the list is not there yet and how to make it.
@@ -482,7 +482,7 @@ void TestBoardWindow::malformedLocalFileIsReportedOnce()
                 lines({integer(4), QStringLiteral("会議")}));
     MessageBoxes box;
     desk->writePersons(kTwelve);
-    board = Form1::open(); // the box comes over the board once it shows
+    board = openBoard(); // the box comes over the board once it shows
     QTRY_COMPARE(box.count(), 1);
     QCOMPARE(box.lastTitle(), QStringLiteral("風見盤"));
     QVERIFY2(box.lastText().contains(QStringLiteral("place.dat")), qPrintable(box.lastText()));
@@ -530,7 +530,7 @@ void TestBoardWindow::moreThanTheBoardHoldsIsTold()
 {
     desk->writePersons(staff(120));
     MessageBoxes box;
-    board = Form1::open();
+    board = openBoard();
     QTRY_COMPARE(box.count(), 1);
     QCOMPARE(box.lastTitle(), QStringLiteral("名簿を読めません"));
     QVERIFY2(box.lastText().contains(QStringLiteral("120 人の名簿は読めません。一度に出せるのは 101 人までです")),
@@ -551,7 +551,7 @@ void TestBoardWindow::firstStartSaysWhatToDo()
 {
     QFile::remove(desk->local(QStringLiteral("pathfile.dat")));
     MessageBoxes box;
-    board = Form1::open();
+    board = openBoard();
     QTRY_COMPARE(box.count(), 1);
     QVERIFY(board->isVisible());
     QCOMPARE(box.lastTitle(), QStringLiteral("はじめに"));
@@ -566,6 +566,7 @@ void TestBoardWindow::restartRebuildsBoardInPlace()
     start(kTwelve.mid(0, 2));
     desk->writePersons(kTwelve.mid(0, 4));
     Form1::restartAt(1500, 750);
+    QVERIFY(fileWorkDone());
     Form1 *again = Form1::loaded();
     QVERIFY(again && again != board);
     board = again;

@@ -83,7 +83,7 @@ void TestBoardRefresh::cleanup()
 void TestBoardRefresh::start()
 {
     desk->writePersons(kFour);
-    board = Form1::open();
+    board = openBoard();
     // Only the file watch refreshes within a test's patience; it is set up once the board has
     // been shown, and watches once its first look at the files, on the file queue, has landed.
     timer1()->setInterval(3600 * 1000);

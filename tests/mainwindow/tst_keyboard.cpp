@@ -119,7 +119,7 @@ void TestKeyboard::start(const QString &user, const std::function<void()> &befor
                           {QStringLiteral("Ａ商事"), QStringLiteral("Ｂ工業")}, user);
     desk->writePersons(office());
     if (before) before();
-    board = Form1::open();
+    board = openBoard();
     QVERIFY(QTest::qWaitForWindowActive(board));
 }
 

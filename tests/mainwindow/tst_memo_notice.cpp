@@ -100,7 +100,7 @@ private slots:
         desk.writePersons({{QStringLiteral("山田"), QStringLiteral("在席")},
                            {QStringLiteral("佐藤"), QString()}});
         QVERIFY(service.start());
-        Form1::open();
+        openBoard();
         tick(); // the first refresh learns how many memos wait
     }
     void cleanupTestCase() { closeBoard(); }
@@ -184,7 +184,7 @@ private slots:
         for (const char *caller : {"A", "B", "C"}) QVERIFY(kz::appendMemo(QStringLiteral("山田"), memo(QLatin1String(caller))));
         QVERIFY(kz::deleteMemo(1));
         const qsizetype before = service.calls.size();
-        Form1::open();
+        openBoard();
         tick();
         QTRY_COMPARE(service.calls.size(), before + 1);
         QCOMPARE(service.calls.last().summary, QStringLiteral("未読の伝言があります"));

@@ -1,7 +1,9 @@
 // The board over a shared folder that stops answering for a while (stallfs between the board and
 // the folder): the window goes on, what is typed meanwhile shows at once and is stored, in the
 // order typed, when the share answers again, and the refresh resumes by itself; closing the board
-// waits for a save under way, a bounded time, and says so when the share stays silent.
+// waits for a save under way, a bounded time, and says so when the share stays silent. A board
+// started while the share is silent shows at once and fills in when it answers; the names
+// editor's write and the board's restart after it leave the window going.
 #include "support/Boxes.h"
 #include "support/Desk.h"
 #include "support/FileWork.h"
@@ -9,6 +11,7 @@
 #include "support/Widgets.h"
 
 #include "mainwindow/Form1.h"
+#include "settings/Form3.h"
 
 #include "board/FileQueue.h"
 #include "ui/Saving.h"
@@ -16,7 +19,12 @@
 #include <QtTest>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -43,6 +51,36 @@ bool mounted(const QString &mountPoint)
 }
 #endif
 
+// Lets the share answer after `ms` whatever the window's thread is doing, so that a window that
+// waits on the share fails the test instead of hanging it; `released` tells whether it had to.
+class ReleaseLater {
+public:
+    ReleaseLater(qint64 server, int ms)
+        : m_thread([this, server, ms] {
+            for (int waited = 0; waited < ms && !m_cancelled; waited += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (m_cancelled) return;
+#ifdef Q_OS_UNIX
+            ::kill(pid_t(server), SIGUSR2);
+#else
+            Q_UNUSED(server);
+#endif
+            released = true;
+        })
+    {
+    }
+    ~ReleaseLater()
+    {
+        m_cancelled = true;
+        m_thread.join();
+    }
+    std::atomic<bool> released{false};
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    std::thread m_thread;
+};
+
 bool finishSavesShowing()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -62,6 +100,8 @@ private slots:
     void typedDuringStallIsStoredInOrderAndRefreshResumes();
     void closingWaitsForASaveUnderWay_data();
     void closingWaitsForASaveUnderWay();
+    void startedWhileSilentShowsAtOnceAndFillsIn();
+    void namesWrittenWhileSilentKeepTheBoardGoing();
 
 private:
     Desk *desk = nullptr;
@@ -74,6 +114,7 @@ private:
     void stall(bool on);
     void start();
     QByteArray serverPersons() const { return readBytes(backing + QStringLiteral("/person.dat")); }
+    QLabel *name(int i) { return element(board, QStringLiteral("Label1"), i); }
     QLabel *place(int i) { return element(board, QStringLiteral("Label2"), i); }
     // Lets the window's thread run for about n heartbeats of 100 ms: how long the share stays
     // silent, counted by the window's own timer, so it counts only while the window is not frozen.
@@ -133,7 +174,7 @@ void TestStalledShare::start()
 {
     desk->writeLocalFiles({});
     writeBytes(backing + QStringLiteral("/person.dat"), personDat(kThree));
-    board = Form1::open();
+    board = openBoard();
     QCOMPARE(place(1)->text(), QStringLiteral("会議"));
     // The real refresh timer, quick enough for the test's patience.
     board->findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(300);
@@ -232,6 +273,100 @@ void TestStalledShare::closingWaitsForASaveUnderWay()
     // While the program lives, the save still lands when the share answers.
     stall(false);
     QTRY_COMPARE_WITH_TIMEOUT(serverPersons(), personDat(stored), 30000);
+}
+
+// The board started while the share is silent: its window shows at once, an empty board saying
+// "読み込み中…" that takes nothing it could save from an empty record, and no refresh piles up
+// behind the read; it fills in when the share answers.
+void TestStalledShare::startedWhileSilentShowsAtOnceAndFillsIn()
+{
+    desk->writeLocalFiles({});
+    writeBytes(backing + QStringLiteral("/person.dat"), personDat(kThree));
+    MessageBoxes box;
+    stall(true);
+    ReleaseLater safety(stallfs.processId(), 20000);
+    board = Form1::open();
+    QVERIFY(QTest::qWaitForWindowExposed(board));
+    QVERIFY2(!safety.released, "the board waited for the share before it showed");
+    auto *loading = board->findChild<QLabel *>(QStringLiteral("Loading"));
+    QVERIFY(loading && loading->isVisible());
+    QCOMPARE(loading->text(), QStringLiteral("読み込み中…"));
+    QVERIFY(name(0)->isHidden());
+    board->findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(300);
+    beats(10); // the window goes on; the refresh timer ticks
+    QCOMPARE(kz::deskQueue().pending(), 1); // the start-up read alone: the refreshes wait for it
+    // What would act on the record does nothing yet: the menu items that edit it, the memo button.
+    auto *namesItem = board->menuBar()->findChild<QAction *>(QStringLiteral("m21"));
+    QVERIFY(namesItem && !namesItem->isEnabled());
+    QTest::keyClick(board, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(!Form3::loaded());
+    pressAt(board->findChild<QPushButton *>(QStringLiteral("Command2")));
+    QCOMPARE(kz::boardState().memoMode, qint16(0));
+    QVERIFY(!safety.released);
+
+    stall(false);
+    QTRY_VERIFY_WITH_TIMEOUT(place(1) && place(1)->text() == QStringLiteral("会議"), 15000);
+    QVERIFY(loading->isHidden());
+    QVERIFY(namesItem->isEnabled());
+    QCOMPARE(name(2)->text(), QStringLiteral("鈴木"));
+    QVERIFY(fileWorkDone(15000));
+    QCOMPARE(box.count(), 0);
+    QCOMPARE(serverPersons(), personDat(kThree));
+}
+
+// The names editor writes while the share is silent, and the board it restarts reads while the
+// share is silent again: the window goes on all along; the restarted board shows the edited list
+// meanwhile, takes a destination typed on it, and keeps it when its read lands.
+void TestStalledShare::namesWrittenWhileSilentKeepTheBoardGoing()
+{
+    start();
+    MessageBoxes box;
+    Form3 *editor = Form3::open();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    click(control<QPushButton>(editor, "Command3"));
+    typeText(control<QLineEdit>(editor, "Text2"), QStringLiteral("田中"));
+    QTest::keyClick(control<QLineEdit>(editor, "Text2"), Qt::Key_Return);
+    stall(true);
+    {
+        ReleaseLater safety(stallfs.processId(), 20000);
+        QTest::mouseClick(control<QPushButton>(editor, "Command5"), Qt::LeftButton);
+        beats(10); // a second of silence: the window goes on
+        QVERIFY2(!safety.released, "the write held the window until the share answered");
+        QVERIFY(kz::deskQueue().savesPending() >= 1);
+    }
+    // A job after the write holds the queue until the restarted board's read is behind it, so
+    // that the share can be silenced again just before that read.
+    std::atomic<bool> go{false};
+    kz::deskQueue().run<int>(kz::FileQueue::Kind::Read, [&go] {
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    }, {});
+    Form1 *before = board;
+    stall(false);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1::loaded() && Form1::loaded() != before, 15000);
+    board = Form1::loaded();
+    stall(true);
+    go = true;
+    ReleaseLater safety(stallfs.processId(), 20000);
+    // The restarted board shows the list as the editor wrote it while its read waits on the share.
+    QVERIFY(QTest::qWaitForWindowExposed(board));
+    QCOMPARE(name(0)->text(), QStringLiteral("田中"));
+    QCOMPARE(name(1)->text(), QStringLiteral("山田"));
+    typeDestination(board, 2, QStringLiteral("外出"));
+    QCOMPARE(place(2)->text(), QStringLiteral("外出"));
+    beats(10);
+    QVERIFY2(!safety.released, "the restarted board held the window until the share answered");
+
+    stall(false);
+    const QList<Person> stored = {{QStringLiteral("田中"), QStringLiteral(" ")},
+                                  {QStringLiteral("山田"), QStringLiteral("在席")},
+                                  {QStringLiteral("佐藤"), QStringLiteral("外出")},
+                                  {QStringLiteral("鈴木"), QString()}};
+    QTRY_COMPARE_WITH_TIMEOUT(serverPersons(), personDat(stored), 30000);
+    QVERIFY(fileWorkDone(15000));
+    QCOMPARE(place(2)->text(), QStringLiteral("外出"));
+    QCOMPARE(place(1)->text(), QStringLiteral("在席"));
+    QCOMPARE(box.count(), 0);
 }
 
 KZTEST_MAIN(TestStalledShare)

@@ -72,7 +72,7 @@ class TestMemosOnBoard : public QObject {
             || !kz::savePlaces(files, paths) || !kz::saveSources(files, paths)
             || !kz::savePersons(files, paths, kz::PersonsChange::whole()))
             qFatal("desk files not written");
-        Form1 *board = Form1::open();
+        Form1 *board = openBoard();
         if (!QTest::qWaitForWindowExposed(board)) qFatal("board not shown");
         return board;
     }

@@ -82,7 +82,7 @@ void TestPaletteWindow::init()
     desk = std::make_unique<Desk>();
     desk->writeLocalFiles(kPlaces);
     desk->writePersons(kPersons);
-    board = Form1::open();
+    board = openBoard();
     QVERIFY(QTest::qWaitForWindowActive(board));
     QTest::mouseClick(command1(), Qt::LeftButton);
     QVERIFY(Form2::loaded());
@@ -157,7 +157,7 @@ void TestPaletteWindow::emptyPaletteSaysHowToAddPresets()
     desk = std::make_unique<Desk>();
     desk->writeLocalFiles({});
     desk->writePersons(kPersons);
-    board = Form1::open();
+    board = openBoard();
     QVERIFY(QTest::qWaitForWindowActive(board));
     QTest::mouseClick(command1(), Qt::LeftButton);
     QVERIFY(Form2::loaded());

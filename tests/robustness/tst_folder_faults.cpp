@@ -140,7 +140,7 @@ void TestFolderFaults::readOnlyFolder()
     QVERIFY(share.remount(QStringLiteral("ro")));
 
     MessageBoxes box;
-    Form1 *board = Form1::open();
+    Form1 *board = openBoard();
     QCOMPARE(kz::boardState().personCount, qint16(3));
     tick();
     QCOMPARE(kz::boardState().hasUnread, qint16(1));
@@ -195,7 +195,7 @@ void TestFolderFaults::fullFolder()
     const QByteArray persons = readBytes(personFile());
 
     MessageBoxes box;
-    Form1 *board = Form1::open();
+    Form1 *board = openBoard();
     QCOMPARE(kz::boardState().personCount, qint16(names.size()));
     // Full but for one page: room for the lock file a save takes first, and no more.
     writeBytes(office->shared(QStringLiteral("spare")), "x");
@@ -244,7 +244,7 @@ void TestFolderFaults::folderGoneAndBack()
 {
     writeFolder();
     MessageBoxes box;
-    Form1 *board = Form1::open();
+    Form1 *board = openBoard();
     const QString away = office->dir.filePath(QStringLiteral("share.away"));
     QVERIFY(QDir().rename(office->share, away));
 
@@ -288,7 +288,7 @@ void TestFolderFaults::atomicReplaceRefused()
 {
     writeFolder();
     MessageBoxes box;
-    Form1 *board = Form1::open();
+    Form1 *board = openBoard();
     kz::setAtomicReplaceRefusedForTesting(true);
     typeAndSave(board, 2, QStringLiteral("出張（名古屋）"));
     typeAndSave(board, 0, QStringLiteral("帰"));
@@ -390,10 +390,10 @@ void TestFolderFaults::linksOutOfTheFolder()
         writeBytes(persons, personBytes);
         writeBytes(memos, memoBytes);
         QVERIFY(QFile::link(persons, personFile()));
-        board = Form1::open();
+        board = openBoard();
     } else {
         writeBytes(personFile(), personBytes);
-        board = Form1::open();
+        board = openBoard();
         QVERIFY(QFile::remove(personFile()));
         QVERIFY(QFile::link(persons, personFile()));
     }

@@ -112,7 +112,7 @@ void TestManyDesks::eightDesksKeepEveryDestination()
     writeBytes(office->shared(QStringLiteral("person.dat")), personDat(names, {}));
 
     MessageBoxes box;
-    Form1 *board = Form1::open();
+    Form1 *board = openBoard();
     QCOMPARE(kz::boardState().personCount, qint16(kDesks));
 
     std::vector<std::unique_ptr<QTemporaryDir>> desks;
@@ -220,7 +220,7 @@ void TestManyDesks::inPlaceWriterIsRiddenOut()
     writeBytes(path, personDat(names, first));
 
     MessageBoxes box;
-    Form1::open();
+    openBoard();
     QCOMPARE(kz::boardState().personCount, qint16(5));
 
     InPlaceWriter writer(path, {personDat(names, second), personDat(names, first)}, chunk, pauseMs);
@@ -267,7 +267,7 @@ void TestManyDesks::eightDesksSendMemosToOne()
     writeBytes(office->shared(QStringLiteral("person.dat")), personDat(names, {}));
 
     MessageBoxes box;
-    Form1::open();
+    openBoard();
     QCOMPARE(kz::boardState().userName, kOwner);
 
     std::vector<std::unique_ptr<QTemporaryDir>> desks;

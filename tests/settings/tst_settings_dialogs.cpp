@@ -134,7 +134,7 @@ private slots:
     {
         QFETCH(bool, back);
         writeBytes(m_desk.local("pathfile.dat"), sjis(m_desk.shared(QString())) + "\r\n");
-        Form1 *board = Form1::open();
+        Form1 *board = openBoard();
         board->setRefreshEnabled(false); // as the menu item does before it opens the dialog
         Form4 *f = Form4::open();
         retype(control<QLineEdit>(f, "Text1"), QStringLiteral("D:\\other"));
@@ -153,7 +153,7 @@ private slots:
     // Whenever the dialog becomes the active window, the path box has the focus.
     void folderFocusOnActivation()
     {
-        Form1 *board = Form1::open();
+        Form1 *board = openBoard();
         Form4 *f = Form4::open();
         QVERIFY(QTest::qWaitForWindowActive(f));
         auto *box = control<QLineEdit>(f, "Text1");
@@ -311,7 +311,7 @@ private slots:
             QFile::remove(m_desk.shared(QStringLiteral("person.dat")));
         {
             MessageBoxes folderMissing; // answers the board's "データファイルが見つかりません"
-            Form1::open();
+            openBoard();
             if (!folderFound) QTRY_COMPARE(folderMissing.texts.size(), 1);
             QCOMPARE(folderMissing.texts.size(), folderFound ? 0 : 1);
         }

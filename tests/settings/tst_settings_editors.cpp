@@ -12,6 +12,7 @@
 
 #include "support/Boxes.h"
 #include "support/Desk.h"
+#include "support/FileWork.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
@@ -112,7 +113,7 @@ private slots:
         writeBytes(m_desk.shared("person.dat"), personDat({{"A", "a"}, {"B", "b"}}));
         givePlaces({"A", "B"});
         writeBytes(m_desk.local("denmoto.dat"), listDat({"A", "B"}));
-        Form1 *board = Form1::open();
+        Form1 *board = openBoard();
         QTRY_VERIFY(!ui::placing(board));
         ui::moveOuterTwips(board, 1500, 900);
         QWidget *w = editor == 3 ? static_cast<QWidget *>(Form3::open())
@@ -344,7 +345,7 @@ private slots:
                    personDat({{QStringLiteral("山田"), QStringLiteral("会議")},
                                 {QStringLiteral("鈴木"), QStringLiteral("外出")},
                                 {QStringLiteral("高橋"), QStringLiteral("在席")}}));
-        Form1 *board = Form1::open();
+        Form1 *board = openBoard();
         // Moved once it stands at the screen's corner, where it puts itself when it starts.
         QTRY_VERIFY(!ui::placing(board));
         ui::moveOuterTwips(board, 1500, 900);
@@ -382,6 +383,7 @@ private slots:
 
         Form1 *restarted = Form1::loaded();
         QVERIFY(restarted && restarted != board);
+        QVERIFY(fileWorkDone()); // the restarted board's read of the files
         QTRY_COMPARE(restarted->outerTwips().topLeft(), place); // placed once the window is shown
         QCOMPARE(kz::boardState().personCount, qint16(3));
         QCOMPARE(kz::boardState().personPlaces[0], QString()); // " " reads back empty
@@ -419,7 +421,7 @@ private slots:
         const QByteArray odd = QByteArray::fromHex("4195");
         writeBytes(m_desk.shared("person.dat"),
                    " 3 \r\n" + odd + "\r\nx\r\n\"a,b\"\r\n" + odd + "\r\n" + sjis(QStringLiteral("鈴木")) + "\r\nc\r\n");
-        Form1::open();
+        openBoard();
         Editor e(Form3::open());
         MessageBoxes boxes;
         e.changeEntry(2, QStringLiteral("佐藤"));
