@@ -137,7 +137,7 @@ struct Form1::Impl {
     QScrollArea *scroll;        // holds the grid; scrolls it when the board outgrows the screen
     ui::LabelArray label1;
     ui::LabelArray label2;
-    QLineEdit *text1;
+    QLineEdit *text1 = nullptr; // the destination edit box, made when first opened (editBox)
     QPushButton *command1;
     QPushButton *command2;
     QTimer *timer1;
@@ -157,6 +157,7 @@ struct Form1::Impl {
     bool readAllNext = false;   // the next refresh reads every file whatever its stamp
 
     explicit Impl(Form1 *form);
+    QLineEdit *editBox();
     void buildMenus();
     void createCell(int i);
     void startUp();
@@ -211,7 +212,6 @@ Form1::Impl::Impl(Form1 *form)
     , scroll(new QScrollArea(form))
     , label1(client, QStringLiteral("Label1"))
     , label2(client, QStringLiteral("Label2"))
-    , text1(new QLineEdit(client))
     , command1(boardButton(client, QStringLiteral("Command1"), QStringLiteral("行先"),
                            ui::rgb(255, 0, 0)))
     , command2(boardButton(client, QStringLiteral("Command2"), QStringLiteral("メモ"),
@@ -255,20 +255,6 @@ Form1::Impl::Impl(Form1 *form)
     place->hide();
     ui::acceptDrops(place, [this](QLabel *source) { q->dropOnDestination(source); });
 
-    text1->setObjectName(QStringLiteral("Text1"));
-    ui::setBackColor(text1, kLightCyan);
-    ui::setForeColor(text1, Qt::black);
-    text1->setFont(ui::font(ui::kMincho, 9.75, true));
-    text1->setFrame(false);
-    text1->hide();
-    ui::onEnter(text1, [this] { enter(); });
-    ui::onEvent(text1, [this](QObject *, QEvent *e) {
-        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape)
-            return false;
-        q->cancelEdit();
-        return true;
-    });
-
     QObject::connect(command1, &QPushButton::clicked, q, [this] { destinationButton(); });
     QObject::connect(command2, &QPushButton::clicked, q, [this] { memoButton(); });
     ui::onEvent(command2, [this](QObject *, QEvent *e) {
@@ -306,7 +292,6 @@ Form1::Impl::Impl(Form1 *form)
             return arrow && boardKey(k);
         });
     }
-    text1->setAccessibleName(QStringLiteral("行き先"));
     notShown->setObjectName(QStringLiteral("NotShown"));
     notShown->setFont(ui::font(ui::kGothic, 9, true));
     notShown->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -330,6 +315,31 @@ Form1::Impl::Impl(Form1 *form)
     timer2->start();
 
     buildMenus();
+}
+
+// The destination edit box, made when a cell is first opened: the first sight of the board does
+// not show it, and making an edit box costs the start a layout of its text in a face of its own.
+// In the keyboard's order it follows the grid, so that Tab goes from it to the destination button.
+QLineEdit *Form1::Impl::editBox()
+{
+    if (text1) return text1;
+    text1 = new QLineEdit(client);
+    text1->setObjectName(QStringLiteral("Text1"));
+    ui::setBackColor(text1, kLightCyan);
+    ui::setForeColor(text1, Qt::black);
+    text1->setFont(ui::font(ui::kMincho, 9.75, true));
+    text1->setFrame(false);
+    text1->setAccessibleName(QStringLiteral("行き先"));
+    text1->hide();
+    ui::onEnter(text1, [this] { enter(); });
+    ui::onEvent(text1, [this](QObject *, QEvent *e) {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape)
+            return false;
+        q->cancelEdit();
+        return true;
+    });
+    QWidget::setTabOrder(client, text1);
+    return text1;
 }
 
 void Form1::Impl::buildMenus()
@@ -619,6 +629,7 @@ void Form1::Impl::openCell(int k, Qt::MouseButton button)
     }
     const bool prefilled = button != Qt::LeftButton;
     const QRectF r = board::editRect(k, boardLayout(s), prefilled);
+    editBox();
     ui::placeTwips(text1, r.left(), r.top(), r.width(), r.height());
     editIndex = k;
     text1->show();
@@ -669,7 +680,7 @@ bool Form1::Impl::boardKey(QKeyEvent *e)
         if (!q->hasCell(keyCell)) return true;
         if (s.blankEditOpen || s.textEditOpen) q->cancelEdit();
         openCell(keyCell, menuKey ? Qt::RightButton : Qt::LeftButton);
-        if (text1->isVisible()) text1->setFocus();
+        if (text1 && text1->isVisible()) text1->setFocus();
         return true;
     }
     return false;
@@ -684,7 +695,7 @@ void Form1::Impl::moveKeyCell(int k)
     keyCell = k;
     const QRect cell = label1[k]->geometry().united(label2[k]->geometry());
     keyMark->mark(cell);
-    text1->raise();
+    if (text1) text1->raise();
     ui::setAccessibleFocus(client, label2[k]);
     if (scroll) scroll->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 4,
                                       cell.height() / 2 + 4);
@@ -896,7 +907,7 @@ void Form1::layoutBoard()
     }
     for (int i = 0; i < persons; ++i) d->nameCell(i);
     d->moveKeyCell(std::clamp(d->keyCell, 0, std::max(0, persons - 1)));
-    d->text1->raise();
+    if (d->text1) d->text1->raise();
 
     const QRectF b1 = board::destinationButtonRect(persons, l, width);
     ui::placeTwips(d->command1, b1.left(), b1.top(), b1.width(), b1.height());
@@ -921,8 +932,10 @@ void Form1::layoutBoard()
 void Form1::cancelEdit()
 {
     kz::BoardState &s = kz::boardState();
-    if (d->text1->hasFocus()) d->client->setFocus();
-    d->text1->hide();
+    if (d->text1) {
+        if (d->text1->hasFocus()) d->client->setFocus();
+        d->text1->hide();
+    }
     // Both the selected cell and the cell the box stood over show their destination again.
     if (hasCell(s.selectedIndex)) d->label2[s.selectedIndex]->show();
     if (hasCell(d->editIndex)) d->label2[d->editIndex]->show();
