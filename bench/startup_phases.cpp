@@ -3,6 +3,7 @@
 //   cd demo/desk && QT_QPA_PLATFORM=offscreen build-perf/bench/startup_phases
 #include "mainwindow/Form1.h"
 #include "ui/Fonts.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     mark("QApplication");
     QApplication::setApplicationName(QStringLiteral("風見盤"));
+    ui::installStyle();
     ui::installFontSubstitutes();
     mark("font substitutes");
     FirstPaint first;

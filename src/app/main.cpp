@@ -12,6 +12,7 @@
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
 #include "ui/Saving.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -127,6 +128,7 @@ int main(int argc, char **argv)
         });
     });
 
+    ui::installStyle();
     ui::installFontSubstitutes();
     Form1::open();
     const int code = QApplication::exec();
