@@ -35,7 +35,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -105,6 +104,27 @@ protected:
 private:
     QStringList m_lines;
 };
+
+// A name or a destination as it reads: without the blanks (half- or full-width) that pad it.
+// Plain code rather than a regular expression, which would load and compile one at start.
+QString withoutTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QChar(0x3000))) --end;
+    text.truncate(end);
+    return text;
+}
+
+// A menu item's letter in brackets, "(N)" at the end of its caption, chooses it while its menu
+// is open.
+QString withMenuLetter(QString caption)
+{
+    const qsizetype n = caption.size();
+    if (n >= 3 && caption.at(n - 3) == QLatin1Char('(') && caption.at(n - 1) == QLatin1Char(')')
+        && caption.at(n - 2) >= QLatin1Char('A') && caption.at(n - 2) <= QLatin1Char('Z'))
+        caption.insert(n - 2, QLatin1Char('&'));
+    return caption;
+}
 
 // The menus and the scroll bars keep the desktop's colours rather than the board's black and
 // yellow.
@@ -357,11 +377,9 @@ void Form1::Impl::buildMenus()
         m->setObjectName(QLatin1String(name));
         return m;
     };
-    // An item's letter in brackets, "(N)", chooses it while its menu is open.
-    static const QRegularExpression letter(QStringLiteral("\\(([A-Z])\\)$"));
     auto item = [this](QMenu *m, const char *name, const QString &caption, const char *shortcut,
                        std::function<void()> action) {
-        QAction *a = m->addAction(QString(caption).replace(letter, QStringLiteral("(&\\1)")));
+        QAction *a = m->addAction(withMenuLetter(caption));
         a->setObjectName(QLatin1String(name));
         if (shortcut) a->setShortcut(QKeySequence(QLatin1String(shortcut)));
         if (action) QObject::connect(a, &QAction::triggered, q, std::move(action));
@@ -544,9 +562,8 @@ void Form1::Impl::memosArrived(const kz::MemoRecord &first, qint32 record, int c
         notice->show(QStringLiteral("未読の伝言があります"), QStringLiteral("未読の伝言が %1 件あります").arg(count));
         return;
     }
-    static const QRegularExpression trailingBlanks(QStringLiteral("[ \\x{3000}]+$"));
-    const QString caller = QString(first.caller).remove(trailingBlanks).toHtmlEscaped();
-    const QString recipient = QString(first.recipient).remove(trailingBlanks).toHtmlEscaped();
+    const QString caller = withoutTrailingBlanks(first.caller).toHtmlEscaped();
+    const QString recipient = withoutTrailingBlanks(first.recipient).toHtmlEscaped();
     QString body = caller.isEmpty() ? QStringLiteral("%1さんへ").arg(recipient)
                                     : QStringLiteral("%1様から %2さんへ").arg(caller, recipient);
     if (count > 1) body += QStringLiteral("（ほか %1 件）").arg(count - 1);
@@ -705,9 +722,8 @@ void Form1::Impl::moveKeyCell(int k)
 void Form1::Impl::nameCell(int i)
 {
     const kz::BoardState &s = kz::boardState();
-    static const QRegularExpression trailingBlanks(QStringLiteral("[ \\x{3000}]+$"));
-    const QString who = QString(s.personNames[std::size_t(i)]).remove(trailingBlanks);
-    const QString where = label2[i]->text().remove(trailingBlanks);
+    const QString who = withoutTrailingBlanks(s.personNames[std::size_t(i)]);
+    const QString where = withoutTrailingBlanks(label2[i]->text());
     label1[i]->setAccessibleName(who);
     label2[i]->setAccessibleName(where.isEmpty() ? who + QStringLiteral(": 行き先なし")
                                                   : who + QStringLiteral(": ") + where);
