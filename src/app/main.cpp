@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <cstdio>
 #include <memory>
@@ -74,12 +76,16 @@ int runWindowless(int argc, char **argv)
     return 0;
 }
 
-// The board's icon in every size it is drawn in.
+// The board's icon in every size it is drawn in. The files are read as the PNG they are: left to
+// find a file's format, Qt loads every image format plugin it has to ask each of them.
 QIcon boardIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader file(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), "png");
+        file.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(file.read()));
+    }
     return icon;
 }
 
