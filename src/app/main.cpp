@@ -99,6 +99,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("風見盤"));
     QGuiApplication::setDesktopFileName(ui::kDesktopId);
+    ui::installStyle();
 
     QString error;
     const std::optional<app::StartOptions> options =
@@ -134,7 +135,6 @@ int main(int argc, char **argv)
         });
     });
 
-    ui::installStyle();
     ui::installFontSubstitutes();
     Form1::open();
     const int code = QApplication::exec();
