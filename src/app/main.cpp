@@ -121,7 +121,8 @@ int main(int argc, char **argv)
     // What the first sight of the board does not need comes after it: the window's icon, and
     // answering later starts in this desk (which wait for the desk's lock meanwhile).
     ui::afterFirstPaint(&one, [&one] {
-        QApplication::setWindowIcon(boardIcon());
+        // Read when the window system first asks for it: X11 and Windows at once, some never.
+        QApplication::setWindowIcon(ui::deferredIcon(boardIcon));
         // A later start in this desk: the box the board waits on, else the board, comes to the
         // front.
         one.listen([] {

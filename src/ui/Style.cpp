@@ -9,18 +9,17 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace ui {
 
 namespace {
 
-// A standard icon of the style, asked of it when the icon is first drawn or measured.
+// An icon made when it is first drawn or measured.
 class DeferredIcon : public QIconEngine {
 public:
-    DeferredIcon(QStyle *style, QStyle::StandardPixmap which)
-        : m_style(style)
-        , m_which(which)
-        , m_icon(std::make_shared<std::optional<QIcon>>())
+    explicit DeferredIcon(std::function<QIcon()> make)
+        : m_made(std::make_shared<Made>(Made{std::move(make), std::nullopt}))
     {
     }
 
@@ -45,24 +44,23 @@ public:
         return icon().availableSizes(mode, state);
     }
     QString iconName() override { return icon().name(); }
-    // A standard icon is never empty: answering so reads nothing.
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("kazamiban-deferred"); }
     QIconEngine *clone() const override { return new DeferredIcon(*this); }
 
 private:
+    struct Made {
+        std::function<QIcon()> make;
+        std::optional<QIcon> icon;
+    };
+
     const QIcon &icon()
     {
-        if (!*m_icon) {
-            QStyle *style = m_style ? m_style.data() : QApplication::style();
-            *m_icon = style->standardIcon(m_which);
-        }
-        return **m_icon;
+        if (!m_made->icon) m_made->icon = m_made->make();
+        return *m_made->icon;
     }
 
-    QPointer<QStyle> m_style; // the desktop's style the proxy draws with
-    QStyle::StandardPixmap m_which;
-    std::shared_ptr<std::optional<QIcon>> m_icon; // shared by the copies Qt makes of the icon
+    std::shared_ptr<Made> m_made; // shared by the copies Qt makes of the icon
 };
 
 class Style : public QProxyStyle {
@@ -73,12 +71,18 @@ public:
     {
         const bool deferred = which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton;
         const bool leftToRight = (widget ? widget->layoutDirection() : QGuiApplication::layoutDirection()) == Qt::LeftToRight;
-        if (deferred && !option && leftToRight) return QIcon(new DeferredIcon(baseStyle(), which));
+        if (deferred && !option && leftToRight) {
+            return deferredIcon([style = QPointer<QStyle>(baseStyle()), which] {
+                return (style ? style.data() : QApplication::style())->standardIcon(which);
+            });
+        }
         return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
 } // namespace
+
+QIcon deferredIcon(std::function<QIcon()> make) { return QIcon(new DeferredIcon(std::move(make))); }
 
 void installStyle()
 {

@@ -45,6 +45,7 @@ private slots:
     void framesLieOnWholeDevicePixels();
     void cursorIsReadAndSet();
     void japaneseFacesResolveToInstalledFonts();
+    void deferredIconIsMadeOnceWhenFirstDrawn();
     // Last: it changes the application's style for what follows.
     void styleShowsTheMenuBarArrowAsTheDesktopDoes();
 };
@@ -332,6 +333,23 @@ void TestWindowServices::japaneseFacesResolveToInstalledFonts()
 
 KZTEST_MAIN(TestWindowServices)
 #include "tst_window_services.moc"
+
+void TestWindowServices::deferredIconIsMadeOnceWhenFirstDrawn()
+{
+    int made = 0;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    const QIcon icon = ui::deferredIcon([&] {
+        ++made;
+        return QIcon(red);
+    });
+    const QIcon copy = icon; // as a widget keeps it
+    QVERIFY(!icon.isNull());
+    QCOMPARE(made, 0);
+    QCOMPARE(copy.pixmap(16, 16).toImage(), red.toImage());
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+    QCOMPARE(made, 1);
+}
 
 // The arrow of a menu bar too narrow for its menus is read only when drawn, and is then the
 // desktop style's own.
