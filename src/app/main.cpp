@@ -13,9 +13,12 @@
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
 #include "ui/Saving.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <cstdio>
 #include <memory>
@@ -74,12 +77,16 @@ int runWindowless(int argc, char **argv)
     return 0;
 }
 
-// The board's icon in every size it is drawn in.
+// The board's icon in every size it is drawn in. The files are read as the PNG they are: left to
+// find a file's format, Qt loads every image format plugin it has to ask each of them.
 QIcon boardIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader file(QStringLiteral(":/kazamiban/icons/%1.png").arg(size), "png");
+        file.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(file.read()));
+    }
     return icon;
 }
 
@@ -93,6 +100,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("風見盤"));
     QGuiApplication::setDesktopFileName(ui::kDesktopId);
+    ui::installStyle();
 
     QString error;
     const std::optional<app::StartOptions> options =
@@ -114,7 +122,8 @@ int main(int argc, char **argv)
     // What the first sight of the board does not need comes after it: the window's icon, and
     // answering later starts in this desk (which wait for the desk's lock meanwhile).
     ui::afterFirstPaint(&one, [&one] {
-        QApplication::setWindowIcon(boardIcon());
+        // Read when the window system first asks for it: X11 and Windows at once, some never.
+        QApplication::setWindowIcon(ui::deferredIcon(boardIcon));
         // A later start in this desk: the box the board waits on, else the board, comes to the
         // front.
         one.listen([] {

@@ -37,7 +37,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -107,6 +106,27 @@ protected:
 private:
     QStringList m_lines;
 };
+
+// A name or a destination as it reads: without the blanks (half- or full-width) that pad it.
+// Plain code rather than a regular expression, which would load and compile one at start.
+QString withoutTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QChar(0x3000))) --end;
+    text.truncate(end);
+    return text;
+}
+
+// A menu item's letter in brackets, "(N)" at the end of its caption, chooses it while its menu
+// is open.
+QString withMenuLetter(QString caption)
+{
+    const qsizetype n = caption.size();
+    if (n >= 3 && caption.at(n - 3) == QLatin1Char('(') && caption.at(n - 1) == QLatin1Char(')')
+        && caption.at(n - 2) >= QLatin1Char('A') && caption.at(n - 2) <= QLatin1Char('Z'))
+        caption.insert(n - 2, QLatin1Char('&'));
+    return caption;
+}
 
 // The menus and the scroll bars keep the desktop's colours rather than the board's black and
 // yellow.
@@ -208,7 +228,7 @@ struct Form1::Impl {
     QScrollArea *scroll;        // holds the grid; scrolls it when the board outgrows the screen
     ui::LabelArray label1;
     ui::LabelArray label2;
-    QLineEdit *text1;
+    QLineEdit *text1 = nullptr; // the destination edit box, made when first opened (editBox)
     QPushButton *command1;
     QPushButton *command2;
     QTimer *timer1;
@@ -234,6 +254,7 @@ struct Form1::Impl {
     bool readAllNext = false;   // the next refresh reads every file whatever its stamp
 
     explicit Impl(Form1 *form);
+    QLineEdit *editBox();
     void buildMenus();
     void createCell(int i);
     void startUp();
@@ -292,7 +313,6 @@ Form1::Impl::Impl(Form1 *form)
     , scroll(new QScrollArea(form))
     , label1(client, QStringLiteral("Label1"))
     , label2(client, QStringLiteral("Label2"))
-    , text1(new QLineEdit(client))
     , command1(boardButton(client, QStringLiteral("Command1"), QStringLiteral("行先"),
                            ui::rgb(255, 0, 0)))
     , command2(boardButton(client, QStringLiteral("Command2"), QStringLiteral("メモ"),
@@ -337,20 +357,6 @@ Form1::Impl::Impl(Form1 *form)
     place->hide();
     ui::acceptDrops(place, [this](QLabel *source) { q->dropOnDestination(source); });
 
-    text1->setObjectName(QStringLiteral("Text1"));
-    ui::setBackColor(text1, kLightCyan);
-    ui::setForeColor(text1, Qt::black);
-    text1->setFont(ui::font(ui::kMincho, 9.75, true));
-    text1->setFrame(false);
-    text1->hide();
-    ui::onEnter(text1, [this] { enter(); });
-    ui::onEvent(text1, [this](QObject *, QEvent *e) {
-        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape)
-            return false;
-        q->cancelEdit();
-        return true;
-    });
-
     QObject::connect(command1, &QPushButton::clicked, q, [this] { destinationButton(); });
     QObject::connect(command2, &QPushButton::clicked, q, [this] { memoButton(); });
     ui::onEvent(command2, [this](QObject *, QEvent *e) {
@@ -388,7 +394,6 @@ Form1::Impl::Impl(Form1 *form)
             return arrow && boardKey(k);
         });
     }
-    text1->setAccessibleName(QStringLiteral("行き先"));
     notShown->setObjectName(QStringLiteral("NotShown"));
     notShown->setFont(ui::font(ui::kGothic, 9, true));
     notShown->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -420,6 +425,31 @@ Form1::Impl::Impl(Form1 *form)
     buildMenus();
 }
 
+// The destination edit box, made when a cell is first opened: the first sight of the board does
+// not show it, and making an edit box costs the start a layout of its text in a face of its own.
+// In the keyboard's order it follows the grid, so that Tab goes from it to the destination button.
+QLineEdit *Form1::Impl::editBox()
+{
+    if (text1) return text1;
+    text1 = new QLineEdit(client);
+    text1->setObjectName(QStringLiteral("Text1"));
+    ui::setBackColor(text1, kLightCyan);
+    ui::setForeColor(text1, Qt::black);
+    text1->setFont(ui::font(ui::kMincho, 9.75, true));
+    text1->setFrame(false);
+    text1->setAccessibleName(QStringLiteral("行き先"));
+    text1->hide();
+    ui::onEnter(text1, [this] { enter(); });
+    ui::onEvent(text1, [this](QObject *, QEvent *e) {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape)
+            return false;
+        q->cancelEdit();
+        return true;
+    });
+    QWidget::setTabOrder(client, text1);
+    return text1;
+}
+
 void Form1::Impl::buildMenus()
 {
     QMenuBar *bar = q->menuBar();
@@ -435,11 +465,9 @@ void Form1::Impl::buildMenus()
         m->setObjectName(QLatin1String(name));
         return m;
     };
-    // An item's letter in brackets, "(N)", chooses it while its menu is open.
-    static const QRegularExpression letter(QStringLiteral("\\(([A-Z])\\)$"));
     auto item = [this](QMenu *m, const char *name, const QString &caption, const char *shortcut,
                        std::function<void()> action) {
-        QAction *a = m->addAction(QString(caption).replace(letter, QStringLiteral("(&\\1)")));
+        QAction *a = m->addAction(withMenuLetter(caption));
         a->setObjectName(QLatin1String(name));
         if (shortcut) a->setShortcut(QKeySequence(QLatin1String(shortcut)));
         if (action) QObject::connect(a, &QAction::triggered, q, std::move(action));
@@ -687,9 +715,8 @@ void Form1::Impl::memosArrived(const kz::MemoRecord &first, qint32 record, int c
         notice->show(QStringLiteral("未読の伝言があります"), QStringLiteral("未読の伝言が %1 件あります").arg(count));
         return;
     }
-    static const QRegularExpression trailingBlanks(QStringLiteral("[ \\x{3000}]+$"));
-    const QString caller = QString(first.caller).remove(trailingBlanks).toHtmlEscaped();
-    const QString recipient = QString(first.recipient).remove(trailingBlanks).toHtmlEscaped();
+    const QString caller = withoutTrailingBlanks(first.caller).toHtmlEscaped();
+    const QString recipient = withoutTrailingBlanks(first.recipient).toHtmlEscaped();
     QString body = caller.isEmpty() ? QStringLiteral("%1さんへ").arg(recipient)
                                     : QStringLiteral("%1様から %2さんへ").arg(caller, recipient);
     if (count > 1) body += QStringLiteral("（ほか %1 件）").arg(count - 1);
@@ -773,6 +800,7 @@ void Form1::Impl::openCell(int k, Qt::MouseButton button)
     }
     const bool prefilled = button != Qt::LeftButton;
     const QRectF r = board::editRect(k, boardLayout(s), prefilled);
+    editBox();
     ui::placeTwips(text1, r.left(), r.top(), r.width(), r.height());
     editIndex = k;
     text1->show();
@@ -823,7 +851,7 @@ bool Form1::Impl::boardKey(QKeyEvent *e)
         if (!q->hasCell(keyCell)) return true;
         if (s.blankEditOpen || s.textEditOpen) q->cancelEdit();
         openCell(keyCell, menuKey ? Qt::RightButton : Qt::LeftButton);
-        if (text1->isVisible()) text1->setFocus();
+        if (text1 && text1->isVisible()) text1->setFocus();
         return true;
     }
     return false;
@@ -838,7 +866,7 @@ void Form1::Impl::moveKeyCell(int k)
     keyCell = k;
     const QRect cell = label1[k]->geometry().united(label2[k]->geometry());
     keyMark->mark(cell);
-    text1->raise();
+    if (text1) text1->raise();
     ui::setAccessibleFocus(client, label2[k]);
     if (scroll) scroll->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 4,
                                       cell.height() / 2 + 4);
@@ -848,9 +876,8 @@ void Form1::Impl::moveKeyCell(int k)
 void Form1::Impl::nameCell(int i)
 {
     const kz::BoardState &s = kz::boardState();
-    static const QRegularExpression trailingBlanks(QStringLiteral("[ \\x{3000}]+$"));
-    const QString who = QString(s.personNames[std::size_t(i)]).remove(trailingBlanks);
-    const QString where = label2[i]->text().remove(trailingBlanks);
+    const QString who = withoutTrailingBlanks(s.personNames[std::size_t(i)]);
+    const QString where = withoutTrailingBlanks(label2[i]->text());
     label1[i]->setAccessibleName(who);
     label2[i]->setAccessibleName(where.isEmpty() ? who + QStringLiteral(": 行き先なし")
                                                   : who + QStringLiteral(": ") + where);
@@ -1055,7 +1082,7 @@ void Form1::layoutBoard()
     }
     for (int i = 0; i < persons; ++i) d->nameCell(i);
     d->moveKeyCell(std::clamp(d->keyCell, 0, std::max(0, persons - 1)));
-    d->text1->raise();
+    if (d->text1) d->text1->raise();
 
     const QRectF b1 = board::destinationButtonRect(persons, l, width);
     ui::placeTwips(d->command1, b1.left(), b1.top(), b1.width(), b1.height());
@@ -1087,8 +1114,10 @@ void Form1::layoutBoard()
 void Form1::cancelEdit()
 {
     kz::BoardState &s = kz::boardState();
-    if (d->text1->hasFocus()) d->client->setFocus();
-    d->text1->hide();
+    if (d->text1) {
+        if (d->text1->hasFocus()) d->client->setFocus();
+        d->text1->hide();
+    }
     // Both the selected cell and the cell the box stood over show their destination again.
     if (hasCell(s.selectedIndex)) d->label2[s.selectedIndex]->show();
     if (hasCell(d->editIndex)) d->label2[d->editIndex]->show();

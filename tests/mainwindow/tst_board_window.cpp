@@ -76,6 +76,8 @@ private:
     QLabel *name(int i) { return element(board, QStringLiteral("Label1"), i); }
     QLabel *place(int i) { return element(board, QStringLiteral("Label2"), i); }
     QLineEdit *text1() { return board->findChild<QLineEdit *>(QStringLiteral("Text1")); }
+    // The edit box is made when first opened: none yet counts as closed.
+    bool editClosed() { return !text1() || text1()->isHidden(); }
 };
 
 void TestBoardWindow::initTestCase()
@@ -260,9 +262,9 @@ void TestBoardWindow::rightPressOpensPrefilledDoubleWidthBox()
 void TestBoardWindow::clicksCloseOpenBoxes()
 {
     start();
-    QLineEdit *box = text1();
     // With the empty box open, a click on any name closes it and opens nothing.
     pressAt(name(2));
+    QLineEdit *box = text1();
     pressAt(name(7));
     QVERIFY(box->isHidden());
     QVERIFY(place(2)->isVisible() && place(7)->isVisible());
@@ -398,7 +400,7 @@ void TestBoardWindow::personFileGrowsAndShrinks()
     // A press where a hidden cell stood names nobody.
     QCursor::setPos(name(0)->mapToGlobal(QPoint(ui::pixelsX(2500), 5)));
     QTest::mousePress(name(1), Qt::LeftButton);
-    QVERIFY(text1()->isHidden());
+    QVERIFY(editClosed());
 }
 
 void TestBoardWindow::unusableSettingsStillLayOut()

@@ -148,6 +148,11 @@ void TestKeyboard::cursorMovesAndOwnDestinationIsTyped()
     QVERIFY(box->isVisible());
     QCOMPARE(focused(), box);
     QVERIFY(box->text().isEmpty());
+    // Tab goes on from the box to the destination button, and Shift+Tab back to the box.
+    key(Qt::Key_Tab);
+    QCOMPARE(focused(), control(board, "Command1"));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focused(), box);
     typeText(box, QStringLiteral("会議室"));
     enter(focused());
     QVERIFY(box->isHidden());

@@ -140,7 +140,8 @@ void TestPaletteWindow::dropsElsewhereChangeNothing()
 void TestPaletteWindow::boardIgnoresNameAndMemoClicksWhileOpen()
 {
     pressAt(element(board, QStringLiteral("Label1"), 1));
-    QVERIFY(board->findChild<QLineEdit *>(QStringLiteral("Text1"))->isHidden());
+    const auto *box = board->findChild<QLineEdit *>(QStringLiteral("Text1")); // made when first opened
+    QVERIFY(!box || box->isHidden());
     auto *command2 = board->findChild<QPushButton *>(QStringLiteral("Command2"));
     QTest::mouseClick(command2, Qt::LeftButton);
     QCOMPARE(kz::boardState().memoMode, qint16(0));

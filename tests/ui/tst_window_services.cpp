@@ -7,6 +7,7 @@
 #include "ui/ManualDrag.h"
 #include "ui/MessageBox.h"
 #include "ui/PixelFrame.h"
+#include "ui/Style.h"
 #include "ui/Twips.h"
 
 #include "support/TestMain.h"
@@ -15,11 +16,15 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 class TestWindowServices : public QObject {
@@ -40,6 +45,9 @@ private slots:
     void framesLieOnWholeDevicePixels();
     void cursorIsReadAndSet();
     void japaneseFacesResolveToInstalledFonts();
+    void deferredIconIsMadeOnceWhenFirstDrawn();
+    // Last: it changes the application's style for what follows.
+    void styleShowsTheMenuBarArrowAsTheDesktopDoes();
 };
 
 void TestWindowServices::twipsAndPixels_data()
@@ -325,3 +333,41 @@ void TestWindowServices::japaneseFacesResolveToInstalledFonts()
 
 KZTEST_MAIN(TestWindowServices)
 #include "tst_window_services.moc"
+
+void TestWindowServices::deferredIconIsMadeOnceWhenFirstDrawn()
+{
+    int made = 0;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    const QIcon icon = ui::deferredIcon([&] {
+        ++made;
+        return QIcon(red);
+    });
+    const QIcon copy = icon; // as a widget keeps it
+    QVERIFY(!icon.isNull());
+    QCOMPARE(made, 0);
+    QCOMPARE(copy.pixmap(16, 16).toImage(), red.toImage());
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+    QCOMPARE(made, 1);
+}
+
+// The arrow of a menu bar too narrow for its menus is read only when drawn, and is then the
+// desktop style's own.
+void TestWindowServices::styleShowsTheMenuBarArrowAsTheDesktopDoes()
+{
+    const QIcon desktop = QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    ui::installStyle();
+    QMainWindow w;
+    for (const QString &menu : {QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"), QStringLiteral("ヘルプ(&H)")})
+        w.menuBar()->addMenu(menu)->addAction(QStringLiteral("項目"));
+    w.resize(60, 80);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *arrow = w.menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(arrow);
+    QTRY_VERIFY(arrow->isVisible());
+    QVERIFY(!arrow->icon().isNull());
+    QCOMPARE(arrow->icon().availableSizes(), desktop.availableSizes());
+    for (const int size : {8, 16, 32})
+        QCOMPARE(arrow->icon().pixmap(size, size).toImage(), desktop.pixmap(size, size).toImage());
+}
