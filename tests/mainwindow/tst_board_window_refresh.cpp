@@ -14,6 +14,7 @@
 #include "support/Desk.h"
 #include "support/FileWork.h"
 #include "support/TestMain.h"
+#include "support/Board.h"
 #include "support/Widgets.h"
 
 #include <QLineEdit>

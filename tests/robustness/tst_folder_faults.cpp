@@ -15,6 +15,7 @@
 #include "support/FileWork.h"
 #include "support/Office.h"
 #include "support/TestMain.h"
+#include "support/Board.h"
 #include "support/Widgets.h"
 
 #include <QScopeGuard>

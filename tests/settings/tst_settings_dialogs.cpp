@@ -10,6 +10,7 @@
 #include "support/Boxes.h"
 #include "support/Desk.h"
 #include "support/TestMain.h"
+#include "support/Board.h"
 #include "support/Widgets.h"
 
 #include <QAccessible>

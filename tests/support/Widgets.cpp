@@ -101,13 +101,6 @@ void tick(const char *timer)
     QVERIFY(fileWorkDone());
 }
 
-Form1 *openBoard()
-{
-    Form1 *board = Form1::open();
-    if (!fileWorkDone()) qWarning("the board's start-up read did not end");
-    return board;
-}
-
 void closeBoard()
 {
     if (QWidget *board = ui::boardLink().window()) board->close(); // its Unload handler closes its windows

@@ -49,10 +49,6 @@ void typeDestination(QWidget *board, int i, const QString &text);
 // timer fires, and what it reads in the background is shown.
 void tick(const char *timer = "Timer1");
 
-// Opens the board as the program starts it, and waits until its start-up read has landed (the
-// board filled in from the files); a warning when it did not within ten seconds.
-Form1 *openBoard();
-
 // Closes the board and every window it opened, and lets deleted windows go.
 void closeBoard();
 
