@@ -340,7 +340,7 @@ void TestStalledShare::namesWrittenWhileSilentKeepTheBoardGoing()
     // that the share can be silenced again just before that read.
     const auto go = std::make_shared<std::atomic<bool>>(false);
     const auto letGo = qScopeGuard([go] { *go = true; }); // whatever becomes of the test
-    kz::deskQueue().run<int>(kz::FileQueue::Kind::Read, [go] {
+    kz::deskQueue().run<int>(kz::FileQueue::Kind::Read, this, [go] {
         while (!*go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return 0;
     }, {});
