@@ -5,7 +5,9 @@
 //   - person.dat stays shorter than its count for 1 s (another desk writing it in place) while
 //     the board refreshes,
 //   - the share stops answering for 10 s (stallfs between the board and the folder) while the
-//     board refreshes and the user stores a destination.
+//     board refreshes and the user stores a destination,
+//   - the share stops answering for 5 s while the board starts, while the names editor writes
+//     (and again as the board starts anew after the write), and while the user opens a memo.
 // A beat is 10 ms apart when nothing holds the thread, so 10 ms is the floor of every figure.
 // Message boxes the board shows meanwhile are answered at once and counted.
 //
@@ -20,8 +22,11 @@
 #include "board/DataFiles.h"
 #include "board/SharedLock.h"
 #include "mainwindow/Form1.h"
+#include "settings/Form3.h"
+#include "ui/Events.h"
 #include "ui/Fonts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,8 +34,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -360,6 +367,122 @@ int main(int argc, char **argv)
         stall.stored = stall.stored && stored;
     }
     print(stall);
+
+    // The share stops answering for 5 s at a time while the board does what reads the share
+    // outright: starts, starts again after the names editor's write, shows a memo.
+    std::vector<std::thread> resumes;
+    std::atomic<int> silences{0}; // the silences begun and not yet ended
+    const pid_t server = pid_t(fs.processId());
+    auto silence = [&](int ms) {
+        ++silences;
+        ::kill(server, SIGUSR1);
+        resumes.emplace_back([server, ms, &silences] {
+            sleepMs(ms);
+            if (--silences == 0) ::kill(server, SIGUSR2);
+        });
+    };
+    // A round: the beats from a tenth of a second before the user acts until 300 ms after what
+    // was asked for shows (ok) and the share answers again.
+    auto begin = [&] {
+        const int boxesBefore = boxes.seen;
+        heartbeat.reset();
+        runFor(100);
+        return boxesBefore;
+    };
+    auto end = [&](Row &row, int boxesBefore, bool ok) {
+        runFor(300);
+        for (std::thread &t : resumes) t.join();
+        resumes.clear();
+        row.gaps.push_back(heartbeat.worstMs());
+        row.boxes += boxes.seen - boxesBefore;
+        row.stored = row.stored && ok;
+    };
+
+    // The board starts while the share is silent; the figure ends once it shows the persons.
+    Row silentStart{"start-up, share silent 5 s", {}};
+    for (int r = 0; r < rounds; ++r) {
+        Form1::unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int boxesBefore = begin();
+        silence(5000);
+        loadBoard<Form1>();
+        const bool shown = runUntil([&] {
+            QLabel *last = element(QStringLiteral("Label2"), 100);
+            return silences == 0 && last && last->isVisible();
+        }, 30000);
+        end(silentStart, boxesBefore, shown);
+    }
+    print(silentStart);
+
+    // The user renames a person in the names editor and writes; the share is silent for 5 s from
+    // the press of the write button, and again for 5 s from the moment the board starts again
+    // (after the write) to read the list. The figure ends once the restarted board shows the name.
+    Row namesWrite{"names editor's write and restart, share silent", {}};
+    for (int r = 0; r < rounds; ++r) {
+        Form1 *board = Form1::loaded();
+        QAction *namesItem = board->findChild<QAction *>(QStringLiteral("m21"));
+        runUntil([&] { return namesItem->isEnabled(); }, 30000);
+        namesItem->trigger();
+        QWidget *editor = Form3::loaded();
+        if (!editor) throw std::runtime_error("the names editor did not open");
+        auto *list = editor->findChild<QListWidget *>(QStringLiteral("List1"));
+        auto *change = editor->findChild<QPushButton *>(QStringLiteral("Command2"));
+        auto *box = editor->findChild<QLineEdit *>(QStringLiteral("Text1"));
+        auto *write = editor->findChild<QPushButton *>(QStringLiteral("Command5"));
+        const QString renamed = QStringLiteral("社員７改%1").arg(r);
+        list->setCurrentRow(7, QItemSelectionModel::ClearAndSelect);
+        QTest::mouseClick(change, Qt::LeftButton);
+        box->clear();
+        QInputMethodEvent commit;
+        commit.setCommitString(renamed);
+        QApplication::sendEvent(box, &commit);
+        QTest::keyClick(box, Qt::Key_Return);
+        // The board closes as it starts again: the share goes silent right then.
+        ui::onEvent(board, [&](QObject *, QEvent *e) {
+            if (e->type() == QEvent::Close) silence(5000);
+            return false;
+        });
+        const int boxesBefore = begin();
+        silence(5000);
+        QTest::mouseClick(write, Qt::LeftButton);
+        const bool shown = runUntil([&] {
+            QLabel *name = Form1::loaded() != board ? element(QStringLiteral("Label1"), 7) : nullptr;
+            return silences == 0 && name && name->text() == renamed;
+        }, 60000);
+        end(namesWrite, boxesBefore, shown);
+    }
+    print(namesWrite);
+
+    // A memo arrives for the user; with the share silent for 5 s the user presses the memo button
+    // (it reads "伝言"). The figure ends once the memo window shows the memo.
+    Row memoRead{"reading a memo, share silent 5 s", {}};
+    for (int r = 0; r < rounds; ++r) {
+        auto *memoButton = Form1::loaded()->findChild<QPushButton *>(QStringLiteral("Command2"));
+        kz::MemoRecord memo;
+        memo.recipient = desk.state.userName;
+        memo.dateText = QStringLiteral("2026/12/13");
+        memo.timeText = QStringLiteral("10:00:00");
+        memo.taker = QStringLiteral("社員001");
+        memo.caller = QStringLiteral("山川商会%1").arg(r);
+        memo.message = QStringLiteral("折り返しお願いします。");
+        memo.status = 1;
+        if (!kz::appendMemo(desk.state, desk.paths, desk.state.userName, memo)) throw std::runtime_error("memo file");
+        if (!runUntil([&] { return memoButton->text() == QStringLiteral("伝言"); }, 30000))
+            throw std::runtime_error("the board did not see the memo");
+        const int boxesBefore = begin();
+        silence(5000);
+        QTest::mouseClick(memoButton, Qt::LeftButton);
+        QWidget *memoWindow = nullptr;
+        const bool shown = runUntil([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QStringLiteral("Form7")) memoWindow = w;
+            return silences == 0 && memoWindow;
+        }, 30000);
+        end(memoRead, boxesBefore, shown);
+        if (memoWindow) memoWindow->close();
+        runFor(500);
+    }
+    print(memoRead);
     Form1::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), mount});

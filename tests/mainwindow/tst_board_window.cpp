@@ -64,6 +64,7 @@ private slots:
     void personFileGrowsAndShrinks();
     void unusableSettingsStillLayOut();
     void malformedLocalFileIsReportedOnce();
+    void showsAtOnceAndFillsInWhenRead();
     void restartRebuildsBoardInPlace();
     void bigOfficeFitsTheScreenAndScrolls();
     void moreThanTheBoardHoldsIsTold();
@@ -563,16 +564,47 @@ void TestBoardWindow::firstStartSaysWhatToDo()
         QVERIFY2(box.lastText().contains(step), qPrintable(box.lastText()));
 }
 
-// The names editor's restart: a new board with cells for the new list, where the old one stood.
+// The window shows before its files are read (no event has been handled yet when open() returns,
+// so its read cannot have landed): an empty board saying "読み込み中…", whose menu items that act on
+// the record wait for the read and whose other items do not; then it fills in.
+void TestBoardWindow::showsAtOnceAndFillsInWhenRead()
+{
+    desk->writeLocalFiles({QStringLiteral("会議")}, {}, QStringLiteral("高橋"));
+    desk->writePersons(kTwelve);
+    MessageBoxes box;
+    board = Form1::open();
+    auto *loading = board->findChild<QLabel *>(QStringLiteral("Loading"));
+    QVERIFY(loading->isVisible());
+    QCOMPARE(loading->text(), QStringLiteral("読み込み中…"));
+    QVERIFY(name(0)->isHidden());
+    auto *names = board->findChild<QAction *>(QStringLiteral("m21"));
+    QVERIFY(!names->isEnabled());
+    QVERIFY(board->findChild<QAction *>(QStringLiteral("m14"))->isEnabled());
+    QVERIFY(fileWorkDone());
+    QVERIFY(loading->isHidden());
+    QVERIFY(names->isEnabled());
+    QCOMPARE(name(11)->text(), QStringLiteral("山本"));
+    QVERIFY(name(11)->isVisible());
+    // The keyboard cursor on the user's own cell.
+    QCOMPARE(control(name(0)->parentWidget(), "CursorMark")->geometry(), name(3)->geometry().united(place(3)->geometry()));
+    QCOMPARE(box.count(), 0);
+}
+
+// The names editor's restart: a new board with cells for the new list, where the old one stood;
+// it shows the list it had until its read lands.
 void TestBoardWindow::restartRebuildsBoardInPlace()
 {
     start(kTwelve.mid(0, 2));
     desk->writePersons(kTwelve.mid(0, 4));
     Form1::restartAt(1500, 750);
-    QVERIFY(fileWorkDone());
     Form1 *again = Form1::loaded();
     QVERIFY(again && again != board);
     board = again;
+    // Until its read lands (no event has been handled yet) it shows the board as the desk knew it.
+    QCOMPARE(name(1)->text(), QStringLiteral("佐藤"));
+    QVERIFY(name(1)->isVisible());
+    QVERIFY(board->findChild<QLabel *>(QStringLiteral("Loading"))->isHidden());
+    QVERIFY(fileWorkDone());
     QCOMPARE(board->frameGeometry().topLeft(), QPoint(100, 50));
     QCOMPARE(board->findChildren<QLabel *>(QStringLiteral("Label1")).size(), 4);
     QCOMPARE(name(3)->text(), QStringLiteral("高橋"));

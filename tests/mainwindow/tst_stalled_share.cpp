@@ -22,9 +22,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -337,9 +339,10 @@ void TestStalledShare::namesWrittenWhileSilentKeepTheBoardGoing()
     }
     // A job after the write holds the queue until the restarted board's read is behind it, so
     // that the share can be silenced again just before that read.
-    std::atomic<bool> go{false};
-    kz::deskQueue().run<int>(kz::FileQueue::Kind::Read, [&go] {
-        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto go = std::make_shared<std::atomic<bool>>(false);
+    const auto letGo = qScopeGuard([go] { *go = true; }); // whatever becomes of the test
+    kz::deskQueue().run<int>(kz::FileQueue::Kind::Read, this, [go] {
+        while (!*go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return 0;
     }, {});
     Form1 *before = board;
@@ -347,7 +350,7 @@ void TestStalledShare::namesWrittenWhileSilentKeepTheBoardGoing()
     QTRY_VERIFY_WITH_TIMEOUT(Form1::loaded() && Form1::loaded() != before, 15000);
     board = Form1::loaded();
     stall(true);
-    go = true;
+    *go = true;
     ReleaseLater safety(stallfs.processId(), 20000);
     // The restarted board shows the list as the editor wrote it while its read waits on the share.
     QVERIFY(QTest::qWaitForWindowExposed(board));
