@@ -297,7 +297,9 @@ void TestStalledShare::startedWhileSilentShowsAtOnceAndFillsIn()
     QVERIFY(name(0)->isHidden());
     board->findChild<QTimer *>(QStringLiteral("Timer1"))->setInterval(300);
     beats(10); // the window goes on; the refresh timer ticks
-    QCOMPARE(kz::deskQueue().pending(), 1); // the start-up read alone: the refreshes wait for it
+    // The start-up read, and at most the file watch's one look at the files: the refreshes the
+    // timer asked for wait for the read instead of piling up behind it.
+    QVERIFY2(kz::deskQueue().pending() <= 2, qPrintable(QString::number(kz::deskQueue().pending())));
     // What would act on the record does nothing yet: the menu items that edit it, the memo button.
     auto *namesItem = board->menuBar()->findChild<QAction *>(QStringLiteral("m21"));
     QVERIFY(namesItem && !namesItem->isEnabled());
