@@ -3,7 +3,8 @@
 // order typed, when the share answers again, and the refresh resumes by itself; closing the board
 // waits for a save under way, a bounded time, and says so when the share stays silent. A board
 // started while the share is silent shows at once and fills in when it answers; the names
-// editor's write and the board's restart after it leave the window going.
+// editor's write and the board's restart after it leave the window going, and so does reading a
+// memo.
 #include "support/Boxes.h"
 #include "support/Desk.h"
 #include "support/FileWork.h"
@@ -12,6 +13,8 @@
 #include "support/Widgets.h"
 
 #include "mainwindow/Form1.h"
+#include "memos/Form7.h"
+#include "memos/MemoTextBox.h"
 #include "settings/Form3.h"
 
 #include "board/FileQueue.h"
@@ -105,6 +108,7 @@ private slots:
     void closingWaitsForASaveUnderWay();
     void startedWhileSilentShowsAtOnceAndFillsIn();
     void namesWrittenWhileSilentKeepTheBoardGoing();
+    void memoReadWhileSilentKeepsTheWindowGoing();
 
 private:
     Desk *desk = nullptr;
@@ -373,6 +377,27 @@ void TestStalledShare::namesWrittenWhileSilentKeepTheBoardGoing()
     QCOMPARE(place(2)->text(), QStringLiteral("外出"));
     QCOMPARE(place(1)->text(), QStringLiteral("在席"));
     QCOMPARE(box.count(), 0);
+}
+
+// The memo button pressed with an unread memo while the share is silent: the window goes on, and
+// the memo shows when the share answers.
+void TestStalledShare::memoReadWhileSilentKeepsTheWindowGoing()
+{
+    QFile::remove(backing + QStringLiteral("/山田.mem"));
+    writeRecords(backing + QStringLiteral("/山田.mem"), {1});
+    start();
+    QVERIFY(kz::boardState().hasUnread);
+    stall(true);
+    {
+        ReleaseLater safety(stallfs.processId(), 20000);
+        pressAt(board->findChild<QPushButton *>(QStringLiteral("Command2")));
+        beats(10);
+        QVERIFY2(!safety.released, "reading the memo held the window until the share answered");
+        QVERIFY(!Form7::loaded());
+    }
+    stall(false);
+    QTRY_VERIFY_WITH_TIMEOUT(Form7::loaded() && Form7::loaded()->isVisible(), 15000);
+    QCOMPARE(control<MemoTextBox>(Form7::loaded(), "Text1")->text().trimmed(), QStringLiteral("rec1"));
 }
 
 KZTEST_MAIN(TestStalledShare)
