@@ -114,6 +114,7 @@ private:
     Desk *desk = nullptr;
     QProcess stallfs;
     QString backing; // the folder behind the share: what the file server holds
+    QString stallState; // "1" while the share is silent, from the moment it is
     Form1 *board = nullptr;
     int heartbeats = 0;
     QTimer heartbeat; // counts while the window's thread runs
@@ -140,7 +141,9 @@ void TestStalledShare::initTestCase()
     backing = desk->local(QStringLiteral("server"));
     QVERIFY(QDir().mkpath(backing));
     stallfs.setProcessChannelMode(QProcess::ForwardedChannels);
-    stallfs.start(QStringLiteral(KAZAMIBAN_STALLFS), {backing, desk->shared(QString()), QStringLiteral("-f")});
+    stallState = desk->local(QStringLiteral("stalled"));
+    stallfs.start(QStringLiteral(KAZAMIBAN_STALLFS),
+                  {backing, desk->shared(QString()), QStringLiteral("--state"), stallState, QStringLiteral("-f")});
     QVERIFY(stallfs.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(mounted(desk->shared(QString())) || stallfs.state() == QProcess::NotRunning, 10000);
     if (!mounted(desk->shared(QString())))
@@ -171,7 +174,11 @@ void TestStalledShare::cleanupTestCase()
 void TestStalledShare::stall(bool on)
 {
 #ifdef Q_OS_UNIX
-    if (stallfs.state() == QProcess::Running) ::kill(pid_t(stallfs.processId()), on ? SIGUSR1 : SIGUSR2);
+    if (stallfs.state() != QProcess::Running) return;
+    ::kill(pid_t(stallfs.processId()), on ? SIGUSR1 : SIGUSR2);
+    // The signal lands when stallfs next runs: what the test does next must meet the share as
+    // asked.
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(stallState), QByteArray(on ? "1" : "0"), 10000);
 #else
     Q_UNUSED(on);
 #endif

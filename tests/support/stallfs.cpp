@@ -1,11 +1,13 @@
 // stallfs — a test-only pass-through file system that stalls on command, standing between a
 // board and its shared folder the way a slow or sleeping file server does.
 //
-//   stallfs <folder> <mountpoint> [--delay MS] [FUSE options, e.g. -f]
+//   stallfs <folder> <mountpoint> [--delay MS] [--state FILE] [FUSE options, e.g. -f]
 //
 // Every operation on <mountpoint> is done on <folder>, after a pause of MS milliseconds (0 unless
 // given). SIGUSR1 makes every operation wait without an answer until SIGUSR2 arrives: a server
-// that stopped answering for a while. Test support only; not part of the board.
+// that stopped answering for a while. With --state, FILE holds "1" from the moment the stall is in
+// effect and "0" from the moment it ended, so that a test knows when its signal has landed.
+// Test support only; not part of the board.
 #define FUSE_USE_VERSION 31
 
 #include <fuse3/fuse.h>
@@ -35,10 +37,24 @@ int g_delayMs = 0;
 std::atomic<bool> g_stalled{false};
 std::mutex g_mutex;
 std::condition_variable g_resumed;
+int g_stateFd = -1; // --state: where the handlers say whether the stall is in effect
 
-// Signal handlers only flip the flag; a watcher thread wakes the waiting operations.
-void onStall(int) { g_stalled = true; }
-void onResume(int) { g_stalled = false; }
+// Signal handlers only flip the flag and write the state file (pwrite is safe in a handler); a
+// watcher thread wakes the waiting operations.
+void tellState(const char *state)
+{
+    if (g_stateFd >= 0 && pwrite(g_stateFd, state, 1, 0) != 1) return;
+}
+void onStall(int)
+{
+    g_stalled = true;
+    tellState("1");
+}
+void onResume(int)
+{
+    g_stalled = false;
+    tellState("0");
+}
 
 void gate()
 {
@@ -189,6 +205,13 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc) {
             g_delayMs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
+            g_stateFd = open(argv[++i], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (g_stateFd < 0) {
+                std::perror("stallfs: --state");
+                return 2;
+            }
+            tellState("0");
         } else if (argv[i][0] != '-' && positional.empty()) {
             positional.push_back(argv[i]);
         } else {
@@ -196,7 +219,7 @@ int main(int argc, char **argv)
         }
     }
     if (positional.empty()) {
-        std::fprintf(stderr, "usage: stallfs <folder> <mountpoint> [--delay MS] [FUSE options]\n");
+        std::fprintf(stderr, "usage: stallfs <folder> <mountpoint> [--delay MS] [--state FILE] [FUSE options]\n");
         return 2;
     }
     char resolved[PATH_MAX];
