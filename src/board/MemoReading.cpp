@@ -71,9 +71,7 @@ void deleteAll(std::function<void(const FileResult &)> done)
             if (result.fault == FileFault::Missing) return FileResult::success(result.path);
             return result;
         },
-        [done = std::move(done)](const FileResult &deleted) {
-            if (done) done(deleted);
-        });
+        std::move(done));
 }
 
 } // namespace kz::reading

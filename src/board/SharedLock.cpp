@@ -90,7 +90,6 @@ qint64 monotonicMs()
     return started.elapsed();
 }
 
-
 void pause(int minMs, int maxMs)
 {
     QThread::msleep(unsigned(QRandomGenerator::global()->bounded(minMs, maxMs + 1)));
@@ -448,6 +447,5 @@ void setLockTimesForTesting(int staleMs, int waitMs)
     g_staleMs = staleMs < 0 ? kStaleLockMs : staleMs;
     g_waitMs = waitMs < 0 ? kLockWaitMs : waitMs;
 }
-
 
 } // namespace kz

@@ -588,13 +588,13 @@ struct Server::Impl {
             const qint64 steady = kz::steadyNs();
             const kz::FileStamp stamp = kz::FileStamp::of(desk.personFile());
             const bool personMoved = !seen.person.unchanged(stamp);
-            bool personRead = personMoved;
+            // person.dat is read once for every account's board.
+            kz::BoardState persons;
+            const bool personRead = personMoved && desk.loadBoard(persons);
+            if (personMoved) pollReads += 1;
             for (const QString &account : who) {
-                if (personMoved) {
-                    const Reply r = desk.board(account);
-                    pollReads += 1;
-                    if (r.status != 200)
-                        personRead = false;
+                if (personRead) {
+                    const Reply r = desk.board(account, persons);
                     if (r.status == 200 && r.json != seen.board[account]) {
                         news[account].push_back(event("board", r.json));
                         seen.board[account] = r.json;

@@ -144,6 +144,11 @@ Reply WebDesk::board(const QString &account) const
     kz::BoardState s;
     if (const kz::FileResult loaded = loadBoard(s); !loaded)
         return fileFault(loaded);
+    return board(account, s);
+}
+
+Reply WebDesk::board(const QString &account, const kz::BoardState &s) const
+{
     QJsonArray persons;
     for (int i = 0; i < s.personCount; ++i)
         persons.append(QJsonObject{{QStringLiteral("index"), i},

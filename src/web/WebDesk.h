@@ -43,6 +43,9 @@ public:
 
     // GET /api/board for the account: {"me","unread","persons":[{"index","name","destination"}]}.
     Reply board(const QString &account) const;
+    // The same over person.dat as already read into `persons` (loadBoard), so that one read
+    // serves every account.
+    Reply board(const QString &account, const kz::BoardState &persons) const;
     // The account's unread memos, or -1 when they cannot be counted.
     int unread(const QString &account) const;
     Reply presets() const;
@@ -55,10 +58,10 @@ public:
     // Whether the account's name is on the board now.
     bool onBoard(const QString &account) const;
 
-private:
     // Reads person.dat of the shared folder into s, trying again a few times.
     kz::FileResult loadBoard(kz::BoardState &s) const;
 
+private:
     kz::DeskPaths m_desk;
     QString m_dataFolder; // ends in '/'
     WriteLog m_log;
