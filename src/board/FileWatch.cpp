@@ -19,14 +19,26 @@ constexpr int kSettleMs = 10;
 FileWatch::FileWatch(FileQueue &queue, QObject *parent)
     : QObject(parent)
     , m_queue(queue)
-    , m_watcher(this)
+    , m_watcher(std::make_shared<Watcher>())
     , m_settle(this)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &FileWatch::settle);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FileWatch::fileNotice);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileWatch::folderNotice);
+    m_watcher->watch = this;
+    m_watcher->queue = &queue;
+}
+
+// The watcher goes on the queue's thread, after the looks given before.
+FileWatch::~FileWatch()
+{
+    m_queue.run<bool>(
+        FileQueue::Kind::Read,
+        [w = std::move(m_watcher)] {
+            w->watcher.reset();
+            return true;
+        },
+        {});
 }
 
 void FileWatch::watch(const QStringList &files)
@@ -36,8 +48,6 @@ void FileWatch::watch(const QStringList &files)
         if (!f.isEmpty() && !wanted.contains(f)) wanted.append(f);
     if (wanted == m_files) return;
 
-    if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
-    if (!m_watcher.directories().isEmpty()) m_watcher.removePaths(m_watcher.directories());
     m_files = wanted;
     ++m_listSerial;
     m_stamps.clear();
@@ -45,17 +55,51 @@ void FileWatch::watch(const QStringList &files)
     look(true);
 }
 
-// On the queue's thread.
-FileWatch::Look FileWatch::lookAt(const QStringList &files, bool folders)
+// On the queue's thread, where the watcher lives. A new list (setUp) sets the watcher up afresh
+// on the folders that are there. Files that are there and not watched (new, or replaced since,
+// which drops them from the file system's watch) are watched again right after their look; a
+// change between the look and the start of their watch gives no notice, so the watch looks once
+// more (watchedAnew). A file the watcher refuses is not looked at again for that: it would be
+// refused again.
+FileWatch::Look FileWatch::lookAt(Watcher &w, const QStringList &files, bool setUp)
 {
     holdAt("watch.look");
     Look found;
+    QStringList folders;
     for (const QString &f : files) {
         found.stamps.append(FileStamp::of(f));
-        if (!folders) continue;
+        if (!setUp) continue;
         const QString folder = QFileInfo(f).absolutePath();
-        if (!found.folders.contains(folder) && QFileInfo(folder).isDir()) found.folders.append(folder);
+        if (!folders.contains(folder) && QFileInfo(folder).isDir()) folders.append(folder);
     }
+    if (!w.watcher) {
+        w.watcher = std::make_unique<QFileSystemWatcher>();
+        // The notices go to the watch on its own thread, by way of the queue, which outlives
+        // its thread; the watch may be gone by the time they land.
+        const auto tell = [watch = w.watch, queue = w.queue](auto notice) {
+            QMetaObject::invokeMethod(
+                queue,
+                [watch, notice] {
+                    if (watch) notice(*watch);
+                },
+                Qt::QueuedConnection);
+        };
+        QObject::connect(w.watcher.get(), &QFileSystemWatcher::fileChanged, w.watcher.get(),
+                         [tell](const QString &path) { tell([path](FileWatch &watch) { watch.fileNotice(path); }); });
+        QObject::connect(w.watcher.get(), &QFileSystemWatcher::directoryChanged, w.watcher.get(),
+                         [tell] { tell([](FileWatch &watch) { watch.folderNotice(); }); });
+    }
+    QFileSystemWatcher &watcher = *w.watcher;
+    if (setUp) {
+        const QStringList before = watcher.files() + watcher.directories();
+        if (!before.isEmpty()) watcher.removePaths(before);
+        if (!folders.isEmpty()) watcher.addPaths(folders);
+    }
+    QStringList appeared;
+    const QStringList watched = watcher.files();
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (found.stamps[i].exists && !watched.contains(files[i])) appeared.append(files[i]);
+    found.watchedAnew = !appeared.isEmpty() && watcher.addPaths(appeared).size() < appeared.size();
     return found;
 }
 
@@ -63,7 +107,8 @@ void FileWatch::look(bool setUp)
 {
     ++m_looking;
     m_queue.run<Look>(
-        FileQueue::Kind::Read, this, [files = m_files, setUp] { return lookAt(files, setUp); },
+        FileQueue::Kind::Read, this,
+        [watcher = m_watcher, files = m_files, setUp] { return lookAt(*watcher, files, setUp); },
         [this, serial = m_listSerial, setUp, noticed = std::exchange(m_noticed, {})](const Look &found) {
             --m_looking;
             if (serial == m_listSerial) landed(found, setUp, noticed);
@@ -91,15 +136,10 @@ void FileWatch::settle()
 // A file counts as changed on its own notice or, on a folder's notice (any file in the folder
 // came or went, lock files and other persons' memo files included), when its stamp changed. Only
 // a file that is there is reported: one that vanished is most often half-way through being
-// replaced, and the refresh timer finds it either way. Files that are there and not watched (new,
-// or replaced since) are watched again, and looked at once more: a change between the look and
-// the start of their watch gives no notice.
+// replaced, and the refresh timer finds it either way.
 void FileWatch::landed(const Look &found, bool setUp, const QSet<QString> &noticed)
 {
-    if (setUp && !found.folders.isEmpty()) m_watcher.addPaths(found.folders);
     bool report = false;
-    QStringList appeared;
-    const QStringList watched = m_watcher.files();
     for (qsizetype i = 0; i < m_files.size() && i < found.stamps.size(); ++i) {
         const QString &f = m_files[i];
         const FileStamp &now = found.stamps[i];
@@ -108,10 +148,8 @@ void FileWatch::landed(const Look &found, bool setUp, const QSet<QString> &notic
             if (changedHere && now.exists) report = true;
         }
         m_stamps.insert(f, now);
-        if (now.exists && !watched.contains(f)) appeared.append(f);
     }
-    // (A file the watcher refuses is not looked at again for that: it would be refused again.)
-    if (!appeared.isEmpty() && m_watcher.addPaths(appeared).size() < appeared.size()) m_lookAgain = true;
+    if (found.watchedAnew) m_lookAgain = true;
     if (report) emit changed();
 }
 

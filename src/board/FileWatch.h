@@ -8,12 +8,13 @@
 // Where the file system gives no change notice (many network shares), nothing is reported and the
 // refresh timer alone finds the change.
 //
-// The watcher lives on the thread that makes the watch (the window's); the looks at the files
-// that a notice calls for (their stamps, which of them exist, whether their folders are there)
-// run as reads on a file queue and are compared on the watch's thread when they land. A share
-// that stops answering holds the queue's thread, never the watch's; while one look waits, the
-// notices that come meanwhile make one more look after it. Qt's watcher itself looks a path up
-// when it is added: it is only given folders and files that a look has just found there.
+// The watch lives on the thread that makes it (the window's). Everything that touches the files
+// runs on a file queue's thread: the looks that a notice calls for (the files' stamps, which of
+// them exist, whether their folders are there), and Qt's watcher itself, which looks a path up
+// when it is given one. The watcher is made, given its paths and deleted there, by the looks and
+// a last job; its notices and the looks' findings come to the watch's thread, where they are
+// compared. A share that stops answering holds the queue's thread, never the watch's; while one
+// look waits, the notices that come meanwhile make one more look after it.
 
 #include "board/FileStamp.h"
 
@@ -21,9 +22,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 namespace kz {
 
@@ -34,6 +38,7 @@ class FileWatch : public QObject {
 public:
     // The looks run on `queue`, which outlives the watch.
     explicit FileWatch(FileQueue &queue, QObject *parent = nullptr);
+    ~FileWatch() override;
 
     // Watches these files (host paths; empty ones are left out) and their folders. The same list
     // again changes nothing, so a refresh may call it every time.
@@ -45,13 +50,20 @@ signals:
     void changed();
 
 private:
-    // What one look found: the files' stamps in the order of the list, and (when asked) the
-    // folders among theirs that are there.
+    // What one look found: the files' stamps in the order of the list, and whether it gave the
+    // watcher files to watch anew.
     struct Look {
         QList<FileStamp> stamps;
-        QStringList folders;
+        bool watchedAnew = false;
     };
-    static Look lookAt(const QStringList &files, bool folders);
+    // Qt's watcher, on the queue's thread: made by the first look (Qt's Windows watcher ties
+    // itself to the thread that makes it) and deleted by the job the watch's end gives.
+    struct Watcher {
+        QPointer<FileWatch> watch; // whom its notices go to, on the queue's owner's thread
+        FileQueue *queue = nullptr;
+        std::unique_ptr<QFileSystemWatcher> watcher;
+    };
+    static Look lookAt(Watcher &w, const QStringList &files, bool setUp);
 
     void fileNotice(const QString &path);
     void folderNotice();
@@ -60,7 +72,7 @@ private:
     void landed(const Look &found, bool setUp, const QSet<QString> &noticed);
 
     FileQueue &m_queue;
-    QFileSystemWatcher m_watcher;
+    std::shared_ptr<Watcher> m_watcher; // only the queue's jobs touch what it holds
     QTimer m_settle;
     QStringList m_files;
     quint64 m_listSerial = 0; // grows with each new list: a look at an older one is dropped

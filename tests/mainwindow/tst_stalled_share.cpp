@@ -3,8 +3,8 @@
 // order typed, when the share answers again, and the refresh resumes by itself; closing the board
 // waits for a save under way, a bounded time, and says so when the share stays silent. A board
 // started while the share is silent shows at once and fills in when it answers; the names
-// editor's write and the board's restart after it leave the window going, and so does reading a
-// memo.
+// editor's write and the board's restart after it leave the window going, and so do reading a
+// memo and watching a file another desk replaced just before the share fell silent.
 #include "support/Boxes.h"
 #include "support/Desk.h"
 #include "support/FileWork.h"
@@ -18,6 +18,7 @@
 #include "settings/Form3.h"
 
 #include "board/FileQueue.h"
+#include "board/HoldPoints.h"
 #include "ui/Saving.h"
 
 #include <QtTest>
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -109,6 +111,7 @@ private slots:
     void startedWhileSilentShowsAtOnceAndFillsIn();
     void namesWrittenWhileSilentKeepTheBoardGoing();
     void memoReadWhileSilentKeepsTheWindowGoing();
+    void watchGivenAReplacedFileAsTheShareFallsSilent();
 
 private:
     Desk *desk = nullptr;
@@ -119,7 +122,9 @@ private:
     int heartbeats = 0;
     QTimer heartbeat; // counts while the window's thread runs
 
-    void stall(bool on);
+    // Silences the share (or lets it answer) and returns once that is in effect; `events`: the
+    // window's thread runs meanwhile (not: it is held, as a busy window is).
+    void stall(bool on, bool events = true);
     void start();
     QByteArray serverPersons() const { return readBytes(backing + QStringLiteral("/person.dat")); }
     QLabel *name(int i) { return element(board, QStringLiteral("Label1"), i); }
@@ -171,16 +176,23 @@ void TestStalledShare::cleanupTestCase()
     delete desk;
 }
 
-void TestStalledShare::stall(bool on)
+void TestStalledShare::stall(bool on, bool events)
 {
 #ifdef Q_OS_UNIX
     if (stallfs.state() != QProcess::Running) return;
     ::kill(pid_t(stallfs.processId()), on ? SIGUSR1 : SIGUSR2);
     // The signal lands when stallfs next runs: what the test does next must meet the share as
     // asked.
-    QTRY_COMPARE_WITH_TIMEOUT(readBytes(stallState), QByteArray(on ? "1" : "0"), 10000);
+    const QByteArray state(on ? "1" : "0");
+    if (events) {
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(stallState), state, 10000);
+        return;
+    }
+    for (int waited = 0; waited < 10000 && readBytes(stallState) != state; waited += 10) QTest::qSleep(10);
+    QCOMPARE(readBytes(stallState), state);
 #else
     Q_UNUSED(on);
+    Q_UNUSED(events);
 #endif
 }
 
@@ -405,6 +417,36 @@ void TestStalledShare::memoReadWhileSilentKeepsTheWindowGoing()
     stall(false);
     QTRY_VERIFY_WITH_TIMEOUT(Form7::loaded() && Form7::loaded()->isVisible(), 15000);
     QCOMPARE(control<MemoTextBox>(Form7::loaded(), "Text1")->text().trimmed(), QStringLiteral("rec1"));
+}
+
+// Another desk replaces person.dat; the file watch's look at it ends just before the share falls
+// silent, and lands on a window's thread that was busy meanwhile. The replaced file is given to
+// Qt's watcher, which looks the path up: that happens on the file queue's thread right after the
+// look, so the window goes on while the share is silent.
+void TestStalledShare::watchGivenAReplacedFileAsTheShareFallsSilent()
+{
+    start();
+    QVERIFY(fileWorkDone(15000)); // the watch is set up
+    MessageBoxes box;
+    kz::setHoldForTesting(QStringLiteral("watch.look"), 500);
+    const auto noHold = qScopeGuard([] { kz::setHoldForTesting(QStringLiteral("watch.look"), 0); });
+    QList<Person> elsewhere = kThree;
+    elsewhere[2].second = QStringLiteral("帰宅");
+    const QString next = desk->shared(QStringLiteral("person.new"));
+    writeBytes(next, personDat(elsewhere));
+    QVERIFY(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(desk->shared(QStringLiteral("person.dat"))).constData()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(kz::holdsUnderWayForTesting(QStringLiteral("watch.look")), 1, 10000);
+    // The window's thread is busy while the look ends (the hold, then the look itself), and the
+    // share falls silent before it runs again.
+    QTest::qSleep(1500);
+    stall(true, false);
+    ReleaseLater safety(stallfs.processId(), 20000);
+    beats(10);
+    QVERIFY2(!safety.released, "the file watch held the window until the share answered");
+
+    stall(false);
+    QTRY_COMPARE_WITH_TIMEOUT(place(2)->text(), QStringLiteral("帰宅"), 15000);
+    QCOMPARE(box.count(), 0);
 }
 
 KZTEST_MAIN(TestStalledShare)
