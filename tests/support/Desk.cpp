@@ -2,6 +2,7 @@
 
 #include "board/BoardState.h"
 #include "board/DataFiles.h"
+#include "support/FileWork.h"
 
 #include <QDir>
 
@@ -36,6 +37,9 @@ QByteArray Desk::personFile() const
 
 void Desk::reset() const
 {
+    // The board's file work ends first: the last of it lets go of the shared folder (the file
+    // watch's end), and Windows cannot make a folder again while one removed is still watched.
+    if (!fileWorkDone()) qWarning("the board's file work did not end before the desk was reset");
     QDir work(dir.path());
     for (const QFileInfo &entry : work.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (entry.isDir())
