@@ -56,7 +56,7 @@ void FileWatch::watch(const QStringList &files)
 }
 
 // On the queue's thread, where the watcher lives. A new list (setUp) sets the watcher up afresh
-// on the folders that are there. Files that are there and not watched (new, or replaced since,
+// on the files' folders (the watcher leaves out those that are not there). Files that are there and not watched (new, or replaced since,
 // which drops them from the file system's watch) are watched again right after their look; a
 // change between the look and the start of their watch gives no notice, so the watch looks once
 // more (watchedAnew). A file the watcher refuses is not looked at again for that: it would be
@@ -70,7 +70,7 @@ FileWatch::Look FileWatch::lookAt(Watcher &w, const QStringList &files, bool set
         found.stamps.append(FileStamp::of(f));
         if (!setUp) continue;
         const QString folder = QFileInfo(f).absolutePath();
-        if (!folders.contains(folder) && QFileInfo(folder).isDir()) folders.append(folder);
+        if (!folders.contains(folder)) folders.append(folder);
     }
     if (!w.watcher) {
         w.watcher = std::make_unique<QFileSystemWatcher>();

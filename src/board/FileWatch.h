@@ -9,9 +9,8 @@
 // refresh timer alone finds the change.
 //
 // The watch lives on the thread that makes it (the window's). Everything that touches the files
-// runs on a file queue's thread: the looks that a notice calls for (the files' stamps, which of
-// them exist, whether their folders are there), and Qt's watcher itself, which looks a path up
-// when it is given one. The watcher is made, given its paths and deleted there, by the looks and
+// runs on a file queue's thread: the looks that a notice calls for (the files' stamps and which
+// of them exist), and Qt's watcher itself, which looks a path up when it is given one. The watcher is made, given its paths and deleted there, by the looks and
 // a last job; its notices and the looks' findings come to the watch's thread, where they are
 // compared. A share that stops answering holds the queue's thread, never the watch's; while one
 // look waits, the notices that come meanwhile make one more look after it.
